@@ -1,0 +1,29 @@
+#pragma once
+// The platform the program runs on: the one place that knows which backends stand behind the
+// interfaces.
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/registry.h"
+#include "ui/services.h"
+
+namespace marvesk::app {
+
+class Backends {
+ public:
+  Backends();
+  ~Backends();
+  Backends(const Backends&) = delete;
+  Backends& operator=(const Backends&) = delete;
+
+  platform::Registry& Registry();
+  platform::Console& Console();
+  ui::Services Services(platform::MessageBoxes& messageBoxes);
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace marvesk::app

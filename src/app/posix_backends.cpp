@@ -1,0 +1,35 @@
+#include "app/backends.h"
+#include "platform/posix/drive_table.h"
+#include "platform/posix/posix_common_controls.h"
+#include "platform/posix/posix_console.h"
+#include "platform/posix/posix_drives.h"
+#include "platform/posix/posix_files.h"
+#include "platform/posix/posix_shell.h"
+#include "platform/posix/registry_hive.h"
+
+namespace marvesk::app {
+
+using namespace platform::posix;
+
+struct Backends::Parts {
+  SystemDriveTable driveTable;
+  RegistryHive registry{RegistryHive::ConfiguredFolder()};
+  PosixConsole console;
+  PosixCommonControls commonControls;
+  PosixFiles files{driveTable};
+  PosixDrives drives{driveTable};
+  PosixShell shell{driveTable};
+};
+
+Backends::Backends() : parts_(std::make_unique<Parts>()) {}
+Backends::~Backends() = default;
+
+platform::Registry& Backends::Registry() { return parts_->registry; }
+platform::Console& Backends::Console() { return parts_->console; }
+
+ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {
+  return ui::Services{parts_->registry, messageBoxes, parts_->commonControls, parts_->files, parts_->drives,
+                      parts_->shell};
+}
+
+}  // namespace marvesk::app

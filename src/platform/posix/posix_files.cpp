@@ -1,0 +1,116 @@
+#include "platform/posix/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/posix/file_facts.h"
+
+namespace marvesk::platform::posix {
+namespace {
+
+std::string_view BaseName(std::string_view path) {
+  const auto cut = path.find_last_of('/');
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Name order as a folder list shows it: letters without regard to case, then bytes.
+bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
+  const auto lower = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'A' && byte <= 'Z') ? byte - 'A' + 'a' : static_cast<int>(byte);
+  };
+  const std::size_t common = std::min(a.name.size(), b.name.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const int x = lower(a.name[i]);
+    const int y = lower(b.name[i]);
+    if (x != y) return x < y;
+  }
+  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+  return a.name < b.name;
+}
+
+// stat that falls back to the link itself when a symbolic link leads nowhere.
+bool StatEntry(int folder, const char* name, struct stat& info, bool& isLink) {
+  struct stat own {};
+  if (::fstatat(folder, name, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  isLink = S_ISLNK(own.st_mode);
+  if (!isLink || ::fstatat(folder, name, &info, 0) != 0) info = own;
+  return true;
+}
+
+}  // namespace
+
+PosixFiles::PosixFiles(const DriveTable& drives, std::string executablePath)
+    : drives_(drives), executablePath_(std::move(executablePath)) {}
+
+std::uint32_t PosixFiles::GetAttributes(std::string_view path) {
+  const auto posixPath = ToPosixPath(drives_, path);
+  if (!posixPath) return kInvalidFileAttributes;
+  struct stat info {};
+  bool isLink = false;
+  if (!StatEntry(AT_FDCWD, posixPath->c_str(), info, isLink)) return kInvalidFileAttributes;
+  return AttributesOf(BaseName(*posixPath), info, isLink);
+}
+
+Status PosixFiles::GetFacts(std::string_view path, FileFacts& facts) {
+  const auto posixPath = ToPosixPath(drives_, path);
+  if (!posixPath) return kErrorPathNotFound;
+  struct stat info {};
+  if (::stat(posixPath->c_str(), &info) != 0) return StatusOfErrno(errno);
+  facts = FactsOf(info);
+  return kErrorSuccess;
+}
+
+Status PosixFiles::ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  const auto posixPath = ToPosixPath(drives_, folder);
+  if (!posixPath) return kErrorPathNotFound;
+  const int descriptor = ::open(posixPath->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return StatusOfErrno(errno);
+  DIR* listing = ::fdopendir(descriptor);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    return StatusOfErrno(error);
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    bool isLink = false;
+    // An entry removed since the listing began is simply not there.
+    if (!StatEntry(descriptor, entry->d_name, info, isLink)) continue;
+    entries.push_back({std::string(name), AttributesOf(name, info, isLink), FactsOf(info)});
+  }
+  ::closedir(listing);
+  std::sort(entries.begin(), entries.end(), NameOrder);
+  return kErrorSuccess;
+}
+
+std::string PosixFiles::FindNormalFile(std::string_view path) {
+  const auto posixPath = ToPosixPath(drives_, path);
+  if (!posixPath) return {};
+  struct stat info {};
+  bool isLink = false;
+  if (!StatEntry(AT_FDCWD, posixPath->c_str(), info, isLink)) return {};
+  const auto name = BaseName(*posixPath);
+  const auto attributes = AttributesOf(name, info, isLink);
+  constexpr auto kNotNormal = kFileAttributeHidden | kFileAttributeSystem | kFileAttributeDirectory;
+  return (attributes & kNotNormal) == 0 ? std::string(name) : std::string();
+}
+
+std::string PosixFiles::ProgramFolder() {
+  char target[PATH_MAX];
+  const ssize_t length = ::readlink(executablePath_.c_str(), target, sizeof target - 1);
+  std::string executable = length > 0 ? std::string(target, static_cast<std::size_t>(length)) : executablePath_;
+  const auto cut = executable.find_last_of('/');
+  const std::string folder = cut == std::string::npos || cut == 0 ? "/" : executable.substr(0, cut);
+  return ToDrivePath(drives_, folder);
+}
+
+}  // namespace marvesk::platform::posix

@@ -1,0 +1,28 @@
+#pragma once
+// Files on Linux. Hidden is a name that begins with "."; system is an entry that is neither a
+// regular file nor a folder (device, socket, pipe); read-only is a mode without write bits.
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/posix/drive_table.h"
+
+namespace marvesk::platform::posix {
+
+class PosixFiles final : public Files {
+ public:
+  // executablePath: the running program, normally /proc/self/exe.
+  explicit PosixFiles(const DriveTable& drives, std::string executablePath = "/proc/self/exe");
+
+  std::uint32_t GetAttributes(std::string_view path) override;
+  Status GetFacts(std::string_view path, FileFacts& facts) override;
+  Status ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) override;
+  std::string FindNormalFile(std::string_view path) override;
+  std::string ProgramFolder() override;
+
+ private:
+  const DriveTable& drives_;
+  std::string executablePath_;
+};
+
+}  // namespace marvesk::platform::posix

@@ -1,0 +1,230 @@
+#include "shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSessionManager>
+
+#include "registry/mod_reg.h"
+#include "shell/main_window_texts.h"
+#include "shell/modvista.h"
+#include "shell/password_dialog.h"
+#include "ui/app_icon.h"
+#include "ui/look.h"
+#include "ui/win_timer.h"
+
+namespace marvesk::shell {
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tooltip, QFont font,
+                        QRect place) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(QString::fromUtf8(tooltip));
+  button->setFont(font);
+  button->setGeometry(place);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, QFont font) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFont(font);
+  return label;
+}
+
+void SetColor(QLabel* label, QColor color) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, color);
+  label->setPalette(palette);
+}
+
+// Centres a label sized to its text on a horizontal position.
+void CentreOn(QLabel* label, int centreX, int top) {
+  label->adjustSize();
+  label->move(centreX - label->width() / 2, top);
+}
+
+}  // namespace
+
+Form1::Form1(const ui::Services& services, PasswordStore& passwords) : services_(services), passwords_(passwords) {
+  modvista::InitCommonControlsLib(services_.commonControls);
+  BuildControls();
+}
+
+Form1::~Form1() = default;
+
+void Form1::BuildControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Marvesk 6.0"));
+  ui::MakeFixedClientWindow(this, QSize(394, 300), ui::TitleButtons::MinimizeAndClose);
+
+  const QFont action = ui::MsSansSerif(12, true);
+  const QFont button = ui::MsSansSerif(8.25, true);
+  const QFont heading = ui::MsSansSerif(9.75, true);
+
+  // Top band: the lock buttons and the status.
+  cmdLock = MakeButton(this, "cmdLock", "&Lock USB Ports", "Lock USB Ports", action, QRect(20, 22, 206, 56));
+  cmdUnLock = MakeButton(this, "cmdUnLock", "&Unlock USB Ports", "Unlock USB Ports", action, QRect(20, 90, 206, 56));
+  constexpr int kStatusCentre = 308;
+  Label3 = MakeLabel(this, "Label3", "Current Status", heading);
+  SetColor(Label3, Qt::blue);
+  CentreOn(Label3, kStatusCentre, 16);
+  imgLock = new QLabel(this);
+  imgLock->setObjectName(QStringLiteral("imgLock"));
+  imgLock->setPixmap(ui::ClosedPadlock());
+  imgLock->setGeometry(kStatusCentre - 26, 40, 52, 72);
+  imgLock->hide();
+  imgUnLock = new QLabel(this);
+  imgUnLock->setObjectName(QStringLiteral("imgUnLock"));
+  imgUnLock->setPixmap(ui::OpenPadlock());
+  imgUnLock->setGeometry(kStatusCentre - 25, 39, 50, 73);
+  imgUnLock->hide();
+  Label4 = MakeLabel(this, "Label4", "Unlocked", heading);
+  SetColor(Label4, Qt::red);
+  CentreOn(Label4, kStatusCentre, 122);
+  Label1 = MakeLabel(this, "Label1", "3", QFont());
+  Label1->adjustSize();
+  Label1->move(240, 140);
+  Label1->hide();
+  ui::MakeOutline(this, "Shape2", QRect(8, 8, 378, 152));
+
+  // Middle band: the tools.
+  Command3 = MakeButton(this, "Command3", "&Tools", "Tools by Marvesk", button, QRect(20, 180, 90, 30));
+  Label2 = MakeLabel(this, "Label2", "This button contains additional tools of this application", button);
+  Label2->setWordWrap(true);
+  Label2->setGeometry(122, 174, 252, 42);
+  ui::MakeOutline(this, "Shape3", QRect(8, 166, 378, 54));
+
+  // Bottom band.
+  Command1 = MakeButton(this, "Command1", "&Read Me", "Read Me", button, QRect(20, 242, 104, 34));
+  QPalette white = Command1->palette();
+  white.setColor(QPalette::Button, Qt::white);
+  Command1->setPalette(white);
+  Command2 = MakeButton(this, "Command2", "&About", "About Marvesk", button, QRect(145, 242, 104, 34));
+  cmdExit = MakeButton(this, "cmdExit", "&Exit", "Exit Application", button, QRect(270, 242, 104, 34));
+  ui::MakeOutline(this, "Shape1", QRect(8, 226, 378, 66));
+
+  setTabOrder(cmdLock, cmdUnLock);
+  setTabOrder(cmdUnLock, Command1);
+  setTabOrder(Command1, cmdExit);
+  setTabOrder(cmdExit, Command3);
+  setTabOrder(Command3, Command2);
+  ui::UseHandCursor(this);
+
+  Timer1 = new ui::WinTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->SetInterval(1);
+
+  connect(cmdLock, &QPushButton::clicked, this, &Form1::cmdLock_Click);
+  connect(cmdUnLock, &QPushButton::clicked, this, &Form1::cmdUnLock_Click);
+  connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+  connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+  connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+  connect(cmdExit, &QPushButton::clicked, this, &Form1::cmdExit_Click);
+  connect(Timer1, &ui::WinTimer::Timer, this, &Form1::Timer1_Timer);
+
+  // The session's end is one more way of closing: it asks the same question.
+  connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (quitConfirmed_ || !manager.allowsInteraction()) return;
+    if (ConfirmQuit()) {
+      quitConfirmed_ = true;
+    } else {
+      manager.cancel();
+    }
+    manager.release();
+  });
+}
+
+bool Form1::Load() {
+  Timer1->SetEnabled(true);
+  if (passwordDialog_ == nullptr) passwordDialog_ = new frmPass(passwords_, services_.messageBoxes, this);
+  if (passwordDialog_->exec() != QDialog::Accepted) {
+    Timer1->SetEnabled(false);
+    return false;
+  }
+  show();
+  return true;
+}
+
+void Form1::cmdLock_Click() {
+  modReg::RegValue value = std::string("4");
+  modReg::SetRegValue(services_.registry, lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, value,
+                      modReg::kTypeDword);
+  cmdLock->setEnabled(false);
+  cmdUnLock->setEnabled(true);
+  imgLock->show();
+  imgUnLock->hide();
+  services_.messageBoxes.Show(texts::kLockedMessage, texts::kLockedTitle, MessageIcon::Warning, MessageButtons::Ok);
+}
+
+void Form1::cmdUnLock_Click() {
+  modReg::RegValue value = std::string("3");
+  modReg::SetRegValue(services_.registry, lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, value,
+                      modReg::kTypeDword);
+  cmdUnLock->setEnabled(false);
+  cmdLock->setEnabled(true);
+  imgUnLock->show();
+  imgLock->hide();
+  services_.messageBoxes.Show(texts::kUnlockedMessage, texts::kUnlockedTitle, MessageIcon::Warning,
+                              MessageButtons::Ok);
+}
+
+void Form1::Command1_Click() {
+  services_.messageBoxes.Show(texts::kReadMeText, texts::kReadMeTitle, MessageIcon::Information, MessageButtons::Ok);
+}
+
+void Form1::Command2_Click() {
+  // The About window comes with its own change.
+}
+
+void Form1::Command3_Click() {
+  // The Tools window comes with its own change.
+}
+
+void Form1::cmdExit_Click() { close(); }
+
+void Form1::Timer1_Timer() {
+  const auto value = modReg::GetRegValue(services_.registry, lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName);
+  const std::string valueText = lock::LockValueText(value);
+  Label1->setText(QString::fromStdString(valueText));
+  ShowPolledState(lock::LockStateOf(valueText));
+}
+
+void Form1::ShowPolledState(lock::LockState state) {
+  // The whole display follows the state found, so a change made elsewhere never leaves both
+  // padlocks shown and both buttons disabled.
+  if (state == lock::LockState::Unknown) return;
+  const bool locked = state == lock::LockState::Locked;
+  Label4->setText(locked ? QStringLiteral("Locked") : QStringLiteral("Unlocked"));
+  QLabel* shown = locked ? imgLock : imgUnLock;
+  QLabel* hidden = locked ? imgUnLock : imgLock;
+  shown->setToolTip(Label4->text());
+  shown->setVisible(true);
+  hidden->setVisible(false);
+  cmdLock->setEnabled(!locked);
+  cmdUnLock->setEnabled(locked);
+}
+
+bool Form1::ConfirmQuit() {
+  return services_.messageBoxes.Show(texts::kQuitQuestion, texts::kQuitTitle, MessageIcon::None,
+                                     MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  if (!quitConfirmed_ && !ConfirmQuit()) {
+    event->ignore();
+    return;
+  }
+  quitConfirmed_ = true;
+  Timer1->SetEnabled(false);
+  event->accept();
+  emit QuitConfirmed();
+}
+
+}  // namespace marvesk::shell

@@ -1,0 +1,74 @@
+#pragma once
+// Form1, the main window: locks and unlocks USB storage, shows the live lock state, and asks
+// before the program is quit.
+
+#include <QWidget>
+
+#include "lock/usb_lock.h"
+#include "ui/services.h"
+
+class QLabel;
+class QPushButton;
+
+namespace marvesk::ui {
+class WinTimer;
+}
+
+namespace marvesk::shell {
+
+class frmPass;
+class PasswordStore;
+
+class Form1 final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Initialize: registers the common controls and builds the controls at their first values.
+  Form1(const ui::Services& services, PasswordStore& passwords);
+  ~Form1() override;
+
+  // Load: starts the status poll and asks for the password while the window is still hidden.
+  // Shows the window and answers true after the right password; false after Cancel, when the
+  // program must end at once.
+  bool Load();
+
+ signals:
+  // The user answered Yes to the quit question: the program ends.
+  void QuitConfirmed();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void cmdLock_Click();
+  void cmdUnLock_Click();
+  void Command1_Click();
+  void Command2_Click();
+  void Command3_Click();
+  void cmdExit_Click();
+  void Timer1_Timer();
+  void ShowPolledState(lock::LockState state);
+  bool ConfirmQuit();
+
+  ui::Services services_;
+  PasswordStore& passwords_;
+  frmPass* passwordDialog_ = nullptr;
+  bool quitConfirmed_ = false;
+
+  QPushButton* cmdLock = nullptr;
+  QPushButton* cmdUnLock = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* imgLock = nullptr;
+  QLabel* imgUnLock = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label1 = nullptr;
+  QPushButton* Command3 = nullptr;
+  QLabel* Label2 = nullptr;
+  QPushButton* Command1 = nullptr;
+  QPushButton* Command2 = nullptr;
+  QPushButton* cmdExit = nullptr;
+  ui::WinTimer* Timer1 = nullptr;
+};
+
+}  // namespace marvesk::shell

@@ -1,0 +1,108 @@
+#include "ui/look.h"
+
+#include <QAbstractButton>
+#include <QBitmap>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "ui/app_icon.h"
+
+namespace marvesk::ui {
+namespace {
+
+// Centres its window each time the window is shown.
+class CentreOnShow final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) CenterOnScreen(static_cast<QWidget*>(watched));
+    return false;
+  }
+};
+
+Qt::WindowFlags FlagsOf(QWidget* window, TitleButtons buttons) {
+  Qt::WindowFlags flags = (window->windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint;
+  if (buttons == TitleButtons::MinimizeAndClose) flags |= Qt::WindowMinimizeButtonHint;
+  return flags;
+}
+
+}  // namespace
+
+void InstallFontSubstitutes() {
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                              QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+  QFont::insertSubstitutions(QStringLiteral("Arial"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+}
+
+QFont MsSansSerif(double points, bool bold) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+QFont Arial(double points, bool bold) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+void MakeFixedClientWindow(QWidget* window, QSize client, TitleButtons buttons, bool white) {
+  window->setWindowFlags(FlagsOf(window, buttons));
+  window->setFixedSize(client);
+  window->setWindowIcon(ApplicationIcon());
+  if (white) {
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+  }
+  CentreWhenShown(window);
+}
+
+void CentreWhenShown(QWidget* window) { window->installEventFilter(new CentreOnShow(window)); }
+
+void MakeFixedWindow(QWidget* window, int outerWidthTwips, int outerHeightTwips, TitleButtons buttons, bool white) {
+  MakeFixedClientWindow(window, QSize(Twips(outerWidthTwips) - kFrameWidth, Twips(outerHeightTwips) - kFrameHeight),
+                        buttons, white);
+}
+
+void CenterOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect available = screen->geometry();
+  const QSize outer = window->frameGeometry().size().expandedTo(window->size());
+  window->move(available.center() - QPoint(outer.width() / 2, outer.height() / 2));
+}
+
+const QCursor& HandCursor() {
+  static const QCursor hand(QBitmap(QStringLiteral(":/marvesk/hand.xbm")),
+                            QBitmap(QStringLiteral(":/marvesk/hand_mask.xbm")), 5, 0);
+  return hand;
+}
+
+void UseHandCursor(QWidget* widget) {
+  for (auto* button : widget->findChildren<QAbstractButton*>()) button->setCursor(HandCursor());
+}
+
+QWidget* MakeOutline(QWidget* parent, const char* name, QRect rect) {
+  auto* outline = new QFrame(parent);
+  outline->setObjectName(QString::fromLatin1(name));
+  outline->setFrameStyle(QFrame::Box | QFrame::Plain);
+  outline->setLineWidth(1);
+  outline->setGeometry(rect);
+  outline->setAttribute(Qt::WA_TransparentForMouseEvents);
+  outline->lower();
+  return outline;
+}
+
+}  // namespace marvesk::ui

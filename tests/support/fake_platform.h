@@ -1,0 +1,81 @@
+#pragma once
+// Fakes of the platform interfaces the windows use, bundled so that a window test can hand a
+// window its services in one line and look at what the window asked of each.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/fake_registry.h"
+#include "support/scripted_message_boxes.h"
+#include "ui/services.h"
+
+namespace marvesk::testing {
+
+class FakeCommonControls final : public platform::CommonControls {
+ public:
+  bool InitCommonControlsEx(const platform::InitCommonControlsRecord& record) override {
+    records.push_back(record);
+    return true;
+  }
+  std::vector<platform::InitCommonControlsRecord> records;
+};
+
+struct ShellCall {
+  platform::WindowHandle owner = 0;
+  std::string verb, file, parameters, directory;
+  int showCommand = 0;
+};
+
+class FakeShell final : public platform::Shell {
+ public:
+  std::intptr_t Execute(platform::WindowHandle owner, std::string_view verb, std::string_view file,
+                        std::string_view parameters, std::string_view directory, int showCommand) override {
+    calls.push_back({owner, std::string(verb), std::string(file), std::string(parameters), std::string(directory),
+                     showCommand});
+    return 33;
+  }
+  std::vector<ShellCall> calls;
+};
+
+// Files by path: attributes and facts as a test sets them.
+class FakeFiles final : public platform::Files {
+ public:
+  struct Entry {
+    std::uint32_t attributes = platform::kFileAttributeArchive;
+    platform::FileFacts facts;
+  };
+  std::uint32_t GetAttributes(std::string_view path) override;
+  platform::Status GetFacts(std::string_view path, platform::FileFacts& facts) override;
+  platform::Status ListFolder(std::string_view folder, std::vector<platform::FolderEntry>& entries) override;
+  std::string FindNormalFile(std::string_view path) override;
+  std::string ProgramFolder() override { return programFolder; }
+
+  std::map<std::string, Entry> entries;  // full path in drive form
+  std::string programFolder = "C:\\Program Files\\Marvesk";
+};
+
+class FakeDrives final : public platform::Drives {
+ public:
+  std::vector<platform::DriveEntry> List() override { return drives; }
+  std::string ProcessCurrentFolder() override { return currentFolder; }
+  std::string CurrentFolderOf(char letter) override;
+  platform::Status CheckReady(char letter) override;
+
+  std::vector<platform::DriveEntry> drives{{'c', "c:"}};
+  std::string currentFolder = "C:\\";
+  std::string notReady;  // letters whose medium is missing
+};
+
+struct FakePlatform {
+  FakeRegistry registry;
+  ScriptedMessageBoxes messageBoxes;
+  FakeCommonControls commonControls;
+  FakeFiles files;
+  FakeDrives drives;
+  FakeShell shell;
+
+  ui::Services Services() { return {registry, messageBoxes, commonControls, files, drives, shell}; }
+};
+
+}  // namespace marvesk::testing
