@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what Marvesk needs from Debian's packages, once: a second run installs nothing.
+#   scripts/setup.sh           to build and run the program
+#   scripts/setup.sh --tests   also the Windows cross-compiler and Wine, for the whole test suite
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-svg-dev libsodium-dev libsqlite3-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xdg-utils xvfb xauth procps fonts-liberation2
+)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Installing ${missing[*]} needs root: run this as root." >&2; exit 1; }
+  as_root=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,29 @@
+#pragma once
+// The four tool windows the Tools window opens, each modally. The Calculator and the File
+// Explorer keep state in their window objects from one opening to the next, so those objects
+// live as long as this holder, which the main window keeps for the whole run.
+
+#include <memory>
+
+#include "ui/services.h"
+
+namespace marvesk::tools::launcher {
+
+class ToolWindows {
+ public:
+  explicit ToolWindows(const ui::Services& services);
+  ~ToolWindows();
+  ToolWindows(const ToolWindows&) = delete;
+  ToolWindows& operator=(const ToolWindows&) = delete;
+
+  // Each returns when its window has been closed.
+  void OpenAutorunKiller();
+  void OpenTaskManager();
+  void OpenCalculator();
+  void OpenFileExplorer();
+
+ private:
+  ui::Services services_;
+};
+
+}  // namespace marvesk::tools::launcher
