@@ -18,16 +18,16 @@ std::string_view BaseName(std::string_view path) {
   return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-// Name order as a folder list shows it: letters without regard to case, then bytes.
+// Name order as NTFS keeps it: letters folded to capitals, then bytes.
 bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
-  const auto lower = [](char c) {
+  const auto upper = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'A' && byte <= 'Z') ? byte - 'A' + 'a' : static_cast<int>(byte);
+    return (byte >= 'a' && byte <= 'z') ? byte - 'a' + 'A' : static_cast<int>(byte);
   };
   const std::size_t common = std::min(a.name.size(), b.name.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const int x = lower(a.name[i]);
-    const int y = lower(b.name[i]);
+    const int x = upper(a.name[i]);
+    const int y = upper(b.name[i]);
     if (x != y) return x < y;
   }
   if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();

@@ -52,7 +52,11 @@ bool MakeFolder(const std::string& folder) {
   for (std::size_t cut = 1; cut != std::string::npos;) {
     cut = folder.find('/', cut + 1);
     const std::string part = folder.substr(0, cut);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (::mkdir(part.c_str(), 0755) == 0) {
+      ::chmod(part.c_str(), 0755);  // whatever the umask
+    } else if (errno != EEXIST) {
+      return false;
+    }
   }
   return true;
 }

@@ -1,0 +1,110 @@
+#include "platform/posix/posix_files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/temp_folder.h"
+
+namespace marvesk::platform::posix {
+namespace {
+
+using testing::TempFolder;
+
+// Drive c: is the test's own folder, so paths are short and nothing outside is touched.
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  PosixFilesTest() : table_({{'c', folder_.Path().string(), "", true}}), files_(table_) {}
+  TempFolder folder_;
+  FixedDriveTable table_;
+  PosixFiles files_;
+};
+
+TEST_F(PosixFilesTest, AttributesSayWhatWindowsWould) {
+  folder_.Write("plain.txt", "x");
+  folder_.Write(".hidden", "x");
+  folder_.MakeFolder("folder");
+  folder_.MakeFolder(".config");
+  const auto readOnly = folder_.Write("locked.txt", "x");
+  chmod(readOnly.c_str(), 0444);
+  mkfifo((folder_ / "pipe").c_str(), 0644);
+  std::filesystem::create_symlink(folder_ / "folder", folder_.Path() / "link");
+
+  struct Case {
+    const char* path;
+    std::uint32_t attributes;
+  } const cases[] = {
+      {"C:\\plain.txt", kFileAttributeArchive},
+      {"C:\\.hidden", kFileAttributeArchive | kFileAttributeHidden},
+      {"C:\\folder", kFileAttributeDirectory},
+      {"c:\\.config\\", kFileAttributeDirectory | kFileAttributeHidden},
+      {"C:\\locked.txt", kFileAttributeArchive | kFileAttributeReadOnly},
+      {"C:\\pipe", kFileAttributeSystem},
+      {"C:\\link", kFileAttributeDirectory | 0x400},
+      {"C:\\missing", kInvalidFileAttributes},
+      {"C:\\plain.txt\\below", kInvalidFileAttributes},
+      {"Q:\\plain.txt", kInvalidFileAttributes},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files_.GetAttributes(c.path), c.attributes) << c.path;
+}
+
+TEST_F(PosixFilesTest, FactsGiveLengthAndWindowsTime) {
+  const auto file = folder_.Write("a.bin", std::string(1536, 'x'));
+  const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 500}};  // 2023-11-14 22:13:20 UTC
+  utimensat(AT_FDCWD, file.c_str(), times, 0);
+  FileFacts facts;
+  ASSERT_EQ(files_.GetFacts("C:\\a.bin", facts), kErrorSuccess);
+  EXPECT_EQ(facts.length, 1536u);
+  EXPECT_EQ(facts.lastWriteTime, (1700000000ull + 11644473600ull) * 10000000ull + 5);
+  EXPECT_EQ(files_.GetFacts("C:\\gone.bin", facts), kErrorFileNotFound);
+}
+
+TEST_F(PosixFilesTest, ListsAFolderInNameOrderWithItsFacts) {
+  for (const char* name : {"b.txt", "A.txt", "a.TXT", "_x", "10", "9", ".z"}) folder_.Write(std::string("list/") + name, name);
+  folder_.MakeFolder("list/Sub");
+  std::vector<FolderEntry> entries;
+  ASSERT_EQ(files_.ListFolder("C:\\list", entries), kErrorSuccess);
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".z", "10", "9", "A.txt", "a.TXT", "b.txt", "Sub", "_x"}));
+  EXPECT_EQ(entries[1].facts.length, 2u);
+  EXPECT_EQ(entries[6].attributes, kFileAttributeDirectory);
+  EXPECT_EQ(files_.ListFolder("C:\\nowhere", entries), kErrorFileNotFound);
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(PosixFilesTest, FindsOnlyNormalFiles) {
+  folder_.Write("FAQ.txt", "x");
+  folder_.Write(".FAQ.txt", "x");
+  folder_.MakeFolder("Folder.txt");
+  const auto readOnly = folder_.Write("ro.txt", "x");
+  chmod(readOnly.c_str(), 0444);
+  EXPECT_EQ(files_.FindNormalFile("C:\\FAQ.txt"), "FAQ.txt");
+  EXPECT_EQ(files_.FindNormalFile("C:\\ro.txt"), "ro.txt");
+  EXPECT_EQ(files_.FindNormalFile("C:\\.FAQ.txt"), "");
+  EXPECT_EQ(files_.FindNormalFile("C:\\Folder.txt"), "");
+  EXPECT_EQ(files_.FindNormalFile("C:\\missing.txt"), "");
+}
+
+TEST(PosixFiles, ProgramFolderIsTheExecutablesFolderInDriveForm) {
+  TempFolder folder;
+  const auto program = folder.Write("bin/marvesk", "");
+  std::filesystem::create_symlink(program, folder.Path() / "exe");
+  const FixedDriveTable table({{'c', "/", "", true}, {'d', folder.Path().string(), "", true}});
+  EXPECT_EQ(PosixFiles(table, (folder / "exe")).ProgramFolder(), "D:\\bin");
+  EXPECT_EQ(PosixFiles(table, "/marvesk").ProgramFolder(), "C:\\");
+
+  // The real one holds this very test program.
+  const SystemDriveTable system;
+  PosixFiles real(system);
+  const auto folderOfTest = real.ProgramFolder();
+  EXPECT_EQ(folderOfTest.substr(0, 3), "C:\\");
+  EXPECT_NE(folderOfTest.back(), '\\');
+  EXPECT_EQ(real.FindNormalFile(folderOfTest + "\\posix_files_test"), "posix_files_test");
+}
+
+}  // namespace
+}  // namespace marvesk::platform::posix
