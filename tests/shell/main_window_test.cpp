@@ -1,0 +1,282 @@
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "lock/usb_lock.h"
+#include "shell/main_window_texts.h"
+#include "shell/password_store.h"
+#include "support/fake_platform.h"
+#include "support/window_driver.h"
+#include "ui/win_timer.h"
+
+namespace marvesk::shell {
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using testing::Click;
+using testing::Find;
+using testing::Showing;
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() {
+    platform_.registry.PutText(kSettingsRoot, kSettingsKeyPath, kPasswordHashValue,
+                               HashPassword("Bramix", HashCost::Minimum));
+  }
+
+  void SetLockValue(std::uint32_t start) {
+    platform_.registry.PutDword(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, start);
+  }
+
+  // Builds the main window and gives the right password.
+  void Start() {
+    form_ = std::make_unique<Form1>(platform_.Services(), passwords_);
+    testing::WhenModalShown([](QWidget* dialog) {
+      QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
+      Click(Find<QPushButton>(dialog, "cmdOK"));
+    });
+    ASSERT_TRUE(form_->Load());
+  }
+
+  template <typename Control>
+  Control* Get(const char* name) {
+    return Find<Control>(form_.get(), name);
+  }
+
+  // Waits for the poll to have read a value: Label1 holds what it read.
+  void WaitForPoll(const QString& read) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Get<QLabel>("Label1")->text() == read; }, 2000))
+        << "Label1 holds " << Get<QLabel>("Label1")->text().toStdString();
+    QTest::qWait(20);  // and a few ticks more
+  }
+
+  struct Display {
+    QString status;
+    bool lockShown, unlockShown, lockEnabled, unlockEnabled;
+    bool operator==(const Display&) const = default;
+  };
+  Display Shown() {
+    return {Get<QLabel>("Label4")->text(), Showing(Get<QLabel>("imgLock")), Showing(Get<QLabel>("imgUnLock")),
+            Get<QPushButton>("cmdLock")->isEnabled(), Get<QPushButton>("cmdUnLock")->isEnabled()};
+  }
+
+  testing::FakePlatform platform_;
+  PasswordStore passwords_{platform_.registry};
+  std::unique_ptr<Form1> form_;
+
+ public:
+  using Shown_ = Display;
+};
+
+void PrintTo(const MainWindowTest::Shown_& d, std::ostream* out) {
+  *out << d.status.toStdString() << " lock:" << d.lockShown << " unlock:" << d.unlockShown
+       << " cmdLock:" << d.lockEnabled << " cmdUnLock:" << d.unlockEnabled;
+}
+
+TEST_F(MainWindowTest, StartsFromTheValueInTheRegistry) {
+  struct Case {
+    std::optional<std::uint32_t> start;
+    const char* read;
+    Display display;
+  } const cases[] = {
+      {3, "3", {"Unlocked", false, true, true, false}},
+      {4, "4", {"Locked", true, false, false, true}},
+      {2, "2", {"Unlocked", false, false, true, true}},
+      {std::nullopt, "", {"Unlocked", false, false, true, true}},
+  };
+  for (const auto& c : cases) {
+    platform_ = {};
+    platform_.registry.PutText(kSettingsRoot, kSettingsKeyPath, kPasswordHashValue,
+                               HashPassword("Bramix", HashCost::Minimum));
+    if (c.start) SetLockValue(*c.start);
+    Start();
+    WaitForPoll(c.read);
+    EXPECT_EQ(Shown(), c.display) << "Start = " << c.read;
+    if (c.display.lockShown) {
+      EXPECT_EQ(Get<QLabel>("imgLock")->toolTip(), "Locked");
+    }
+    if (c.display.unlockShown) {
+      EXPECT_EQ(Get<QLabel>("imgUnLock")->toolTip(), "Unlocked");
+    }
+    form_.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ValueThatIsNoNumberLeavesTheDisplayAsItWas) {
+  platform_.registry.PutText(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, "locked");
+  Start();
+  WaitForPoll("locked");
+  EXPECT_EQ(Shown(), (Display{"Unlocked", false, false, true, true}));
+  platform_.registry.PutText(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, "4");
+  WaitForPoll("4");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true})) << "a text holding a number counts";
+}
+
+TEST_F(MainWindowTest, LockThenUnlockWriteTheValueAndShowOneSide) {
+  SetLockValue(3);
+  Start();
+  WaitForPoll("3");
+
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Get<QPushButton>("cmdLock"));
+  const auto stored = platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(stored->type, platform::kRegDword);
+  EXPECT_EQ(stored->bytes, (std::vector<std::uint8_t>{4, 0, 0, 0}));
+  EXPECT_EQ(platform_.messageBoxes.Last().text, " USB Port has been locked by Marvesk");
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Locked");
+  EXPECT_EQ(platform_.messageBoxes.Last().icon, MessageIcon::Warning);
+  EXPECT_EQ(platform_.messageBoxes.Last().buttons, MessageButtons::Ok);
+  WaitForPoll("4");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
+
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Get<QPushButton>("cmdUnLock"));
+  EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
+            (std::vector<std::uint8_t>{3, 0, 0, 0}));
+  EXPECT_EQ(platform_.messageBoxes.Last().text, " USB Port has been unlocked by Marvesk");
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Unlocked");
+  WaitForPoll("3");
+  EXPECT_EQ(Shown(), (Display{"Unlocked", false, true, true, false}));
+}
+
+TEST_F(MainWindowTest, LockWithoutRightsChangesTheDisplayButNotTheRegistry) {
+  SetLockValue(3);
+  Start();
+  WaitForPoll("3");
+  platform_.registry.DenyWrites(true);
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Get<QPushButton>("cmdLock"));
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Locked");
+  EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
+            (std::vector<std::uint8_t>{3, 0, 0, 0}));
+  WaitForPoll("");
+  EXPECT_EQ(Shown(), (Display{"Unlocked", true, false, false, true})) << "nothing could be read back";
+}
+
+TEST_F(MainWindowTest, ChangeMadeElsewhereMovesTheWholeDisplay) {
+  SetLockValue(3);
+  Start();
+  WaitForPoll("3");
+  SetLockValue(4);
+  WaitForPoll("4");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
+  SetLockValue(3);
+  WaitForPoll("3");
+  EXPECT_EQ(Shown(), (Display{"Unlocked", false, true, true, false}));
+}
+
+TEST_F(MainWindowTest, ReadMeExplainsTheLockWithOneEmptyLine) {
+  Start();
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Get<QPushButton>("Command1"));
+  const auto& shown = platform_.messageBoxes.Last();
+  EXPECT_EQ(shown.title, "About the protection");
+  EXPECT_EQ(shown.icon, MessageIcon::Information);
+  EXPECT_EQ(shown.buttons, MessageButtons::Ok);
+  EXPECT_EQ(shown.text, texts::kReadMeText);
+  const auto gap = shown.text.find("while you set this option.\r\n\r\nNote : This tool will allow you");
+  EXPECT_NE(gap, std::string::npos);
+  EXPECT_EQ(shown.text.substr(0, 32), "This will only prevent usage of ");
+  EXPECT_EQ(shown.text.substr(shown.text.size() - 45), "USB-based device that is not a portable disk.");
+}
+
+TEST_F(MainWindowTest, EveryCloseAsksBeforeQuitting) {
+  Start();
+  QSignalSpy quit(form_.get(), &Form1::QuitConfirmed);
+
+  platform_.messageBoxes.Answer(MessageAnswer::No);
+  Click(Get<QPushButton>("cmdExit"));
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(quit.count(), 0);
+  EXPECT_EQ(platform_.messageBoxes.Last().text, "Are you sure you want to quit ?");
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Exit");
+  EXPECT_EQ(platform_.messageBoxes.Last().icon, MessageIcon::None);
+  EXPECT_EQ(platform_.messageBoxes.Last().buttons, MessageButtons::YesNo);
+
+  platform_.messageBoxes.Answer(MessageAnswer::No);
+  form_->close();  // the close box, Alt+F4, or a close from another program
+  EXPECT_TRUE(form_->isVisible());
+
+  platform_.messageBoxes.Answer(MessageAnswer::Yes);
+  form_->close();
+  EXPECT_FALSE(form_->isVisible());
+  EXPECT_EQ(quit.count(), 1);
+  // Quitting closes every window once more; the question is not asked again.
+  QCloseEvent again;
+  QApplication::sendEvent(form_.get(), &again);
+  EXPECT_TRUE(again.isAccepted());
+}
+
+TEST_F(MainWindowTest, PollsEveryMillisecondAsAskedAndRunsBehindThePasswordDialog) {
+  SetLockValue(4);
+  form_ = std::make_unique<Form1>(platform_.Services(), passwords_);
+  EXPECT_EQ(Get<ui::WinTimer>("Timer1")->Interval(), 1);
+  bool sawStateBehindDialog = false;
+  bool visibleBehindDialog = true;
+  testing::WhenModalShown([&](QWidget* dialog) {
+    sawStateBehindDialog = QTest::qWaitFor([&] { return Get<QLabel>("Label4")->text() == "Locked"; }, 2000);
+    visibleBehindDialog = form_->isVisible();
+    QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
+    Click(Find<QPushButton>(dialog, "cmdOK"));
+  });
+  EXPECT_FALSE(form_->isVisible());
+  ASSERT_TRUE(form_->Load());
+  EXPECT_TRUE(sawStateBehindDialog);
+  EXPECT_FALSE(visibleBehindDialog);
+  EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(MainWindowTest, ControlsCarryTheirTextsTooltipsAndTabOrder) {
+  Start();
+  EXPECT_EQ(form_->windowTitle(), "Marvesk 6.0");
+  EXPECT_TRUE(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
+  struct Button {
+    const char* name;
+    const char* text;
+    const char* tooltip;
+    double points;
+  } const buttons[] = {
+      {"cmdLock", "&Lock USB Ports", "Lock USB Ports", 12},
+      {"cmdUnLock", "&Unlock USB Ports", "Unlock USB Ports", 12},
+      {"Command1", "&Read Me", "Read Me", 8.25},
+      {"cmdExit", "&Exit", "Exit Application", 8.25},
+      {"Command3", "&Tools", "Tools by Marvesk", 8.25},
+      {"Command2", "&About", "About Marvesk", 8.25},
+  };
+  QWidget* previous = nullptr;
+  for (const auto& b : buttons) {
+    auto* button = Get<QPushButton>(b.name);
+    EXPECT_EQ(button->text(), b.text);
+    EXPECT_EQ(button->toolTip(), b.tooltip);
+    EXPECT_EQ(button->font().pointSizeF(), b.points) << b.name;
+    EXPECT_TRUE(button->font().bold()) << b.name;
+    EXPECT_EQ(button->cursor().shape(), Qt::BitmapCursor) << b.name;
+    if (previous != nullptr) {
+      QWidget* next = previous->nextInFocusChain();
+      while (qobject_cast<QPushButton*>(next) == nullptr) next = next->nextInFocusChain();
+      EXPECT_EQ(next, button) << "after " << previous->objectName().toStdString();
+    }
+    previous = button;
+  }
+  EXPECT_EQ(Get<QLabel>("Label3")->text(), "Current Status");
+  EXPECT_EQ(Get<QLabel>("Label2")->text(), "This button contains additional tools of this application");
+  EXPECT_FALSE(Showing(Get<QLabel>("Label1")));
+  EXPECT_EQ(Get<QLabel>("imgLock")->pixmap().size(), QSize(52, 72));
+  EXPECT_EQ(Get<QLabel>("imgUnLock")->pixmap().size(), QSize(50, 73));
+}
+
+}  // namespace
+}  // namespace marvesk::shell
