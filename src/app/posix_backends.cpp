@@ -4,6 +4,7 @@
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_drives.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/registry_hive.h"
 
@@ -19,6 +20,7 @@ struct Backends::Parts {
   PosixFiles files{driveTable};
   PosixDrives drives{driveTable};
   PosixShell shell{driveTable};
+  PosixProcesses processes{driveTable};
 };
 
 Backends::Backends() : parts_(std::make_unique<Parts>()) {}
@@ -29,7 +31,7 @@ platform::Console& Backends::Console() { return parts_->console; }
 
 ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {
   return ui::Services{parts_->registry, messageBoxes, parts_->commonControls, parts_->files, parts_->drives,
-                      parts_->shell};
+                      parts_->shell, parts_->processes};
 }
 
 }  // namespace marvesk::app

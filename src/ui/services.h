@@ -6,6 +6,7 @@
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/message_boxes.h"
+#include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 
@@ -18,6 +19,7 @@ struct Services {
   platform::Files& files;
   platform::Drives& drives;
   platform::Shell& shell;
+  platform::Processes& processes;
 };
 
 }  // namespace marvesk::ui

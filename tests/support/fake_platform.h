@@ -3,6 +3,7 @@
 // window its services in one line and look at what the window asked of each.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,51 @@ class FakeDrives final : public platform::Drives {
   std::string notReady;  // letters whose medium is missing
 };
 
+// A process table as a test sets it. A process with no path cannot be opened for query; one
+// that is not endable refuses to end. Ended processes leave the table.
+class FakeProcesses final : public platform::Processes {
+ public:
+  struct Process {
+    std::uint32_t id = 0;
+    std::string name;
+    std::optional<std::string> path;
+    bool endable = true;
+  };
+  bool Snapshot(std::vector<platform::ProcessEntry>& entries) override {
+    ++snapshots;
+    entries.clear();
+    if (snapshotFails) return false;
+    for (const auto& process : processes) entries.push_back({process.id, process.name});
+    return true;
+  }
+  bool MainModulePath(std::uint32_t id, std::string& path) override {
+    const auto* process = Of(id);
+    if (process == nullptr || !process->path) return false;
+    path = *process->path;
+    return true;
+  }
+  bool Terminate(std::uint32_t id, std::uint32_t exitCode) override {
+    terminated.push_back({id, exitCode});
+    const auto* process = Of(id);
+    if (process == nullptr || !process->endable) return false;
+    processes.erase(processes.begin() + (process - processes.data()));
+    return true;
+  }
+
+  std::vector<Process> processes;
+  bool snapshotFails = false;
+  int snapshots = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> terminated;  // identifier, exit code
+
+ private:
+  const Process* Of(std::uint32_t id) const {
+    for (const auto& process : processes) {
+      if (process.id == id) return &process;
+    }
+    return nullptr;
+  }
+};
+
 struct FakePlatform {
   FakeRegistry registry;
   ScriptedMessageBoxes messageBoxes;
@@ -74,8 +120,9 @@ struct FakePlatform {
   FakeFiles files;
   FakeDrives drives;
   FakeShell shell;
+  FakeProcesses processes;
 
-  ui::Services Services() { return {registry, messageBoxes, commonControls, files, drives, shell}; }
+  ui::Services Services() { return {registry, messageBoxes, commonControls, files, drives, shell, processes}; }
 };
 
 }  // namespace marvesk::testing
