@@ -14,6 +14,10 @@ else()
     target_compile_options(marvesk_options INTERFACE -Werror)
   endif()
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 warns of overlapping copies inside std::string at -O2 where there are none (PR 105651).
+  target_compile_options(marvesk_options INTERFACE -Wno-restrict)
+endif()
 if(MARVESK_SANITIZE)
   target_compile_options(marvesk_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

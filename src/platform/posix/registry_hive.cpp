@@ -1,19 +1,19 @@
 #include "platform/posix/registry_hive.h"
 
-#include <sqlite3.h>
+#include "platform/posix/hive_database.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace marvesk::platform::posix {
 namespace {
-
-constexpr int kBusyTimeoutMs = 2000;
 
 const char* FileNameOf(RegKey root) {
   switch (root) {
@@ -63,131 +63,6 @@ bool MakeFolder(const std::string& folder) {
 
 }  // namespace
 
-// One root key's database, with its statements prepared once.
-class RegistryHive::Database {
- public:
-  static std::unique_ptr<Database> Open(const std::string& path, bool writable) {
-    auto database = std::unique_ptr<Database>(new Database());
-    database->writable_ = writable;
-    const int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-    const bool existed = ::access(path.c_str(), F_OK) == 0;
-    if (sqlite3_open_v2(path.c_str(), &database->db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      return nullptr;
-    }
-    sqlite3_busy_timeout(database->db_, kBusyTimeoutMs);
-    if (writable) {
-      if (!existed) ::chmod(path.c_str(), 0644);
-      // A rollback journal, not WAL: readers without write rights need no shared-memory file.
-      if (!database->Execute("PRAGMA journal_mode=DELETE;"
-                             "PRAGMA synchronous=FULL;"
-                             "CREATE TABLE IF NOT EXISTS reg_key("
-                             " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-                             " name BLOB NOT NULL, folded BLOB NOT NULL, UNIQUE(parent, folded));"
-                             "CREATE TABLE IF NOT EXISTS reg_value("
-                             " key INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL,"
-                             " type INTEGER NOT NULL, data BLOB NOT NULL,"
-                             " PRIMARY KEY(key, folded)) WITHOUT ROWID;")) {
-        return nullptr;
-      }
-    }
-    if (!database->Prepare()) return nullptr;
-    return database;
-  }
-
-  ~Database() {
-    for (sqlite3_stmt* statement : {findKey_, insertKey_, selectValue_, upsertValue_}) {
-      sqlite3_finalize(statement);
-    }
-    sqlite3_close(db_);
-  }
-
-  bool Writable() const { return writable_; }
-
-  // The child's id, 0 when it is missing, -1 when the database failed.
-  std::int64_t FindKey(std::int64_t parent, std::string_view folded) {
-    Reset reset(findKey_);
-    sqlite3_bind_int64(findKey_, 1, parent);
-    BindBlob(findKey_, 2, folded);
-    const int step = sqlite3_step(findKey_);
-    if (step == SQLITE_ROW) return sqlite3_column_int64(findKey_, 0);
-    return step == SQLITE_DONE ? 0 : -1;
-  }
-
-  std::int64_t InsertKey(std::int64_t parent, std::string_view name, std::string_view folded) {
-    Reset reset(insertKey_);
-    sqlite3_bind_int64(insertKey_, 1, parent);
-    BindBlob(insertKey_, 2, name);
-    BindBlob(insertKey_, 3, folded);
-    if (sqlite3_step(insertKey_) != SQLITE_DONE) return -1;
-    return sqlite3_last_insert_rowid(db_);
-  }
-
-  // SQLITE_ROW with type and data filled, SQLITE_DONE when missing, else the failure.
-  int SelectValue(std::int64_t key, std::string_view folded, RegType& type, std::vector<std::uint8_t>& data) {
-    Reset reset(selectValue_);
-    sqlite3_bind_int64(selectValue_, 1, key);
-    BindBlob(selectValue_, 2, folded);
-    const int step = sqlite3_step(selectValue_);
-    if (step == SQLITE_ROW) {
-      type = static_cast<RegType>(sqlite3_column_int64(selectValue_, 0));
-      const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(selectValue_, 1));
-      const int size = sqlite3_column_bytes(selectValue_, 1);
-      data.assign(bytes, bytes + size);
-    }
-    return step;
-  }
-
-  bool UpsertValue(std::int64_t key, std::string_view name, std::string_view folded, RegType type,
-                   std::span<const std::uint8_t> data) {
-    Reset reset(upsertValue_);
-    sqlite3_bind_int64(upsertValue_, 1, key);
-    BindBlob(upsertValue_, 2, name);
-    BindBlob(upsertValue_, 3, folded);
-    sqlite3_bind_int64(upsertValue_, 4, type);
-    // A zero-length blob, never NULL, for empty data.
-    sqlite3_bind_blob64(upsertValue_, 5, data.empty() ? "" : static_cast<const void*>(data.data()),
-                        data.size(), SQLITE_STATIC);
-    return sqlite3_step(upsertValue_) == SQLITE_DONE;
-  }
-
-  bool Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
- private:
-  // Leaves a statement ready for its next use, whatever way the caller returns.
-  struct Reset {
-    explicit Reset(sqlite3_stmt* s) : statement(s) {}
-    ~Reset() {
-      sqlite3_reset(statement);
-      sqlite3_clear_bindings(statement);
-    }
-    sqlite3_stmt* statement;
-  };
-
-  static void BindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
-    sqlite3_bind_blob64(statement, index, bytes.empty() ? "" : bytes.data(), bytes.size(), SQLITE_STATIC);
-  }
-
-  bool Prepare() {
-    return PrepareOne("SELECT id FROM reg_key WHERE parent = ?1 AND folded = ?2", findKey_) &&
-           PrepareOne("INSERT INTO reg_key(parent, name, folded) VALUES(?1, ?2, ?3)", insertKey_) &&
-           PrepareOne("SELECT type, data FROM reg_value WHERE key = ?1 AND folded = ?2", selectValue_) &&
-           PrepareOne("INSERT INTO reg_value(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                      " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
-                      upsertValue_);
-  }
-
-  bool PrepareOne(const char* sql, sqlite3_stmt*& statement) {
-    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) == SQLITE_OK;
-  }
-
-  sqlite3* db_ = nullptr;
-  bool writable_ = false;
-  sqlite3_stmt* findKey_ = nullptr;
-  sqlite3_stmt* insertKey_ = nullptr;
-  sqlite3_stmt* selectValue_ = nullptr;
-  sqlite3_stmt* upsertValue_ = nullptr;
-};
-
 std::string RegistryHive::ConfiguredFolder() {
   const char* moved = std::getenv(kFolderVariable);
   return moved != nullptr && *moved != '\0' ? std::string(moved) : std::string(kSystemFolder);
@@ -203,15 +78,15 @@ RegistryHive::RegistryHive(std::string folder) : folder_(std::move(folder)) {
 
 RegistryHive::~RegistryHive() = default;
 
-RegistryHive::Database* RegistryHive::DatabaseOf(RegKey root) {
+HiveDatabase* RegistryHive::DatabaseOf(RegKey root) {
   if (const auto found = databases_.find(root); found != databases_.end()) return found->second.get();
   const char* fileName = FileNameOf(root);
   if (fileName == nullptr) return nullptr;
   const std::string path = folder_ + "/" + fileName;
-  std::unique_ptr<Database> database;
-  if (administrator_) database = Database::Open(path, true);
+  std::unique_ptr<HiveDatabase> database;
+  if (administrator_) database = HiveDatabase::Open(path, true);
   // A missing database is opened again at the next call: an administrator may create it meanwhile.
-  if (!database && ::access(path.c_str(), R_OK) == 0) database = Database::Open(path, false);
+  if (!database && ::access(path.c_str(), R_OK) == 0) database = HiveDatabase::Open(path, false);
   if (!database) return nullptr;
   return databases_.emplace(root, std::move(database)).first->second.get();
 }
@@ -242,13 +117,14 @@ Status RegistryHive::OpenKey(RegKey parent, std::string_view subKey, RegSam acce
 
   std::int64_t id = from.id;
   if (!parts.empty()) {
-    Database* database = DatabaseOf(from.root);
+    HiveDatabase* database = DatabaseOf(from.root);
     if (database == nullptr) return kErrorFileNotFound;
-    for (const auto part : parts) {
-      id = database->FindKey(id, Folded(part));
-      if (id < 0) return kErrorRegistryIoFailed;
-      if (id == 0) return kErrorFileNotFound;
-    }
+    std::vector<std::string> folded;
+    folded.reserve(parts.size());
+    for (const auto part : parts) folded.push_back(Folded(part));
+    id = database->FindPath(id, folded);
+    if (id < 0) return kErrorRegistryIoFailed;
+    if (id == 0) return kErrorFileNotFound;
   }
   if ((access & kKeyWriteRights) != 0 && !administrator_) return kErrorAccessDenied;
   key = AddHandle({from.root, id, access});
@@ -265,26 +141,12 @@ Status RegistryHive::CreateKey(RegKey parent, std::string_view subKey, RegSam ac
   Resolve(parent, from);
   std::vector<std::string_view> parts;
   SplitKeyPath(subKey, parts);
-  Database* database = DatabaseOf(from.root);
-  if (database == nullptr) return kErrorAccessDenied;
-  if (!database->Writable()) return kErrorAccessDenied;
-
-  if (!database->Execute("BEGIN IMMEDIATE")) return kErrorRegistryIoFailed;
-  std::int64_t id = from.id;
-  for (const auto part : parts) {
-    const std::string folded = Folded(part);
-    std::int64_t child = database->FindKey(id, folded);
-    if (child == 0) child = database->InsertKey(id, part, folded);
-    if (child < 0) {
-      database->Execute("ROLLBACK");
-      return kErrorRegistryIoFailed;
-    }
-    id = child;
-  }
-  if (!database->Execute("COMMIT")) {
-    database->Execute("ROLLBACK");
-    return kErrorRegistryIoFailed;
-  }
+  HiveDatabase* database = DatabaseOf(from.root);
+  if (database == nullptr || !database->Writable()) return kErrorAccessDenied;
+  std::vector<std::string> folded;
+  for (const auto part : parts) folded.push_back(Folded(part));
+  const std::int64_t id = database->CreatePath(from.id, parts, folded);
+  if (id < 0) return kErrorRegistryIoFailed;
   key = AddHandle({from.root, id, access});
   return kErrorSuccess;
 }
@@ -294,7 +156,7 @@ Status RegistryHive::SetValue(RegKey key, std::string_view valueName, RegType ty
   OpenedKey opened;
   if (!Resolve(key, opened)) return kErrorInvalidHandle;
   if ((opened.access & kKeySetValue) == 0) return kErrorAccessDenied;
-  Database* database = DatabaseOf(opened.root);
+  HiveDatabase* database = DatabaseOf(opened.root);
   if (database == nullptr || !database->Writable()) return kErrorAccessDenied;
 
   // A text written without its terminating null is stored with one, as RegSetValueExA does.
@@ -314,14 +176,14 @@ Status RegistryHive::QueryValue(RegKey key, std::string_view valueName, RegType*
   if (!Resolve(key, opened)) return kErrorInvalidHandle;
   if (data != nullptr && byteCount == nullptr) return kErrorInvalidParameter;
   if ((opened.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
-  Database* database = DatabaseOf(opened.root);
+  HiveDatabase* database = DatabaseOf(opened.root);
   if (database == nullptr) return kErrorFileNotFound;
 
   RegType storedType = kRegNone;
   std::vector<std::uint8_t> stored;
-  const int step = database->SelectValue(opened.id, Folded(valueName), storedType, stored);
-  if (step == SQLITE_DONE) return kErrorFileNotFound;
-  if (step != SQLITE_ROW) return kErrorRegistryIoFailed;
+  const auto read = database->SelectValue(opened.id, Folded(valueName), storedType, stored);
+  if (read == HiveDatabase::Read::Missing) return kErrorFileNotFound;
+  if (read == HiveDatabase::Read::Failed) return kErrorRegistryIoFailed;
 
   if (type != nullptr) *type = storedType;
   const auto size = static_cast<std::uint32_t>(stored.size());

@@ -10,10 +10,9 @@
 
 #include "platform/registry.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace marvesk::platform::posix {
+
+class HiveDatabase;
 
 class RegistryHive final : public Registry {
  public:
@@ -42,20 +41,19 @@ class RegistryHive final : public Registry {
   Status CloseKey(RegKey key) override;
 
  private:
-  class Database;
   struct OpenedKey {
     RegKey root = 0;
     std::int64_t id = 0;  // 0 is the root itself
     RegSam access = 0;
   };
 
-  Database* DatabaseOf(RegKey root);
+  HiveDatabase* DatabaseOf(RegKey root);
   bool Resolve(RegKey handle, OpenedKey& opened) const;
   RegKey AddHandle(const OpenedKey& opened);
 
   std::string folder_;
   bool administrator_ = false;
-  std::unordered_map<RegKey, std::unique_ptr<Database>> databases_;
+  std::unordered_map<RegKey, std::unique_ptr<HiveDatabase>> databases_;
   std::unordered_map<RegKey, OpenedKey> handles_;
   RegKey nextHandle_ = 0x100;
 };
