@@ -1,5 +1,9 @@
 #include "tools/launcher/tool_windows.h"
 
+#include <QApplication>
+
+#include "tools/tasks/task_manager_window.h"
+
 namespace marvesk::tools::launcher {
 
 ToolWindows::ToolWindows(const ui::Services& services) : services_(services) {}
@@ -9,7 +13,11 @@ ToolWindows::~ToolWindows() = default;
 // Each tool's window comes with its own change; until then its button opens nothing.
 void ToolWindows::OpenAutorunKiller() {}
 
-void ToolWindows::OpenTaskManager() {}
+void ToolWindows::OpenTaskManager() {
+  // A fresh window each time: it takes its snapshot as it opens.
+  tasks::frmTask window(services_, QApplication::activeWindow());
+  window.exec();
+}
 
 void ToolWindows::OpenCalculator() {}
 
