@@ -25,6 +25,8 @@ QPushButton* MakeButton(QWidget* window, const char* name, const QString& captio
   button->setToolTip(tip);
   button->setFont(ui::MsSansSerif(8.25, true));
   button->setGeometry(x, y, kButtonWidth, kButtonHeight);
+  // No button is the default: Enter in the list must not end the selected process.
+  button->setAutoDefault(false);
   return button;
 }
 

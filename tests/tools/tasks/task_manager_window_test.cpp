@@ -175,6 +175,14 @@ TEST_F(TaskManagerWindowTest, EndTaskWithNoRowSelectedDoesNothing) {
   }
 }
 
+TEST_F(TaskManagerWindowTest, EnterInTheListEndsNothing) {
+  Open();
+  ClickCell(RowOf("4012"), 1);
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(list_, key);
+  EXPECT_TRUE(platform_.processes.terminated.empty());
+  EXPECT_EQ(RowOf("4012"), 7);
+}
+
 TEST_F(TaskManagerWindowTest, RefreshDropsEndedProcessesAndAddsNewOnes) {
   Open();
   auto& table = platform_.processes.processes;
