@@ -1,5 +1,6 @@
 #pragma once
-// Starting a program from a command line, without waiting for it.
+// Starting a program from a command line (CreateProcessA), without waiting for it, and learning
+// when it has ended.
 
 #include <cstdint>
 #include <string_view>
@@ -8,19 +9,23 @@
 
 namespace marvesk::platform {
 
+// Names one started command until it is released; 0 names none.
 using CommandHandle = std::uint64_t;
 
 class Commands {
  public:
   virtual ~Commands() = default;
 
-  // CreateProcessA with the given show command; the handle identifies the started command.
+  // Starts the command line with its window shown as showCommand (SW_SHOWMINIMIZED, ...) and
+  // returns at once: 0 and the command's handle once it runs, else the status that stopped it
+  // (and nothing runs).
   virtual Status Start(std::string_view commandLine, int showCommand, CommandHandle& started) = 0;
 
-  // Waits up to timeoutMs for the command to end: true once it has ended.
+  // Waits up to timeoutMs (0: only looks) for the command to end: true once it has ended. A
+  // handle that names no command has nothing to wait for.
   virtual bool WaitForEnd(CommandHandle started, int timeoutMs) = 0;
 
-  // Forgets a started command (CloseHandle).
+  // Forgets the command (CloseHandle). One still running runs on by itself.
   virtual void Release(CommandHandle started) = 0;
 };
 
