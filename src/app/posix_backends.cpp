@@ -1,5 +1,6 @@
 #include "app/backends.h"
 #include "platform/posix/drive_table.h"
+#include "platform/posix/posix_commands.h"
 #include "platform/posix/posix_common_controls.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_drives.h"
@@ -21,6 +22,7 @@ struct Backends::Parts {
   PosixDrives drives{driveTable};
   PosixShell shell{driveTable};
   PosixProcesses processes{driveTable};
+  PosixCommands commands{driveTable};
 };
 
 Backends::Backends() : parts_(std::make_unique<Parts>()) {}
@@ -31,7 +33,7 @@ platform::Console& Backends::Console() { return parts_->console; }
 
 ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {
   return ui::Services{parts_->registry, messageBoxes, parts_->commonControls, parts_->files, parts_->drives,
-                      parts_->shell, parts_->processes};
+                      parts_->shell, parts_->processes, parts_->commands};
 }
 
 }  // namespace marvesk::app

@@ -2,6 +2,7 @@
 // What every window is handed: the platform, as interfaces. Only app/ knows what stands behind
 // them; tests hand in fakes.
 
+#include "platform/commands.h"
 #include "platform/common_controls.h"
 #include "platform/drives.h"
 #include "platform/files.h"
@@ -20,6 +21,7 @@ struct Services {
   platform::Drives& drives;
   platform::Shell& shell;
   platform::Processes& processes;
+  platform::Commands& commands;
 };
 
 }  // namespace marvesk::ui

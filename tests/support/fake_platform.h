@@ -2,6 +2,7 @@
 // Fakes of the platform interfaces the windows use, bundled so that a window test can hand a
 // window its services in one line and look at what the window asked of each.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -113,6 +114,48 @@ class FakeProcesses final : public platform::Processes {
   }
 };
 
+struct CommandCall {
+  std::string commandLine;
+  int showCommand = 0;
+};
+
+// Command lines as a test sets them: every start is recorded; a start may fail; a started one
+// runs for waitsBeforeEnd waits, then does what onEnd does and has ended.
+class FakeCommands final : public platform::Commands {
+ public:
+  platform::Status Start(std::string_view commandLine, int showCommand, platform::CommandHandle& started) override {
+    calls.push_back({std::string(commandLine), showCommand});
+    started = 0;
+    if (startStatus != platform::kErrorSuccess) return startStatus;
+    started = calls.size();
+    waitsLeft_ = waitsBeforeEnd;
+    return platform::kErrorSuccess;
+  }
+  bool WaitForEnd(platform::CommandHandle started, int) override {
+    ++waits;
+    if (started != calls.size() || ended_ == started) return true;
+    if (waitsLeft_ > 0) {
+      --waitsLeft_;
+      return false;
+    }
+    ended_ = started;
+    if (onEnd) onEnd(calls.back().commandLine);
+    return true;
+  }
+  void Release(platform::CommandHandle started) override { released.push_back(started); }
+
+  platform::Status startStatus = platform::kErrorSuccess;
+  int waitsBeforeEnd = 0;
+  std::function<void(const std::string& commandLine)> onEnd;
+  std::vector<CommandCall> calls;
+  int waits = 0;
+  std::vector<platform::CommandHandle> released;
+
+ private:
+  int waitsLeft_ = 0;
+  platform::CommandHandle ended_ = 0;
+};
+
 struct FakePlatform {
   FakeRegistry registry;
   ScriptedMessageBoxes messageBoxes;
@@ -121,8 +164,11 @@ struct FakePlatform {
   FakeDrives drives;
   FakeShell shell;
   FakeProcesses processes;
+  FakeCommands commands;
 
-  ui::Services Services() { return {registry, messageBoxes, commonControls, files, drives, shell, processes}; }
+  ui::Services Services() {
+    return {registry, messageBoxes, commonControls, files, drives, shell, processes, commands};
+  }
 };
 
 }  // namespace marvesk::testing

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "tools/autorun/autorun_killer_window.h"
 #include "tools/tasks/task_manager_window.h"
 
 namespace marvesk::tools::launcher {
@@ -11,7 +12,11 @@ ToolWindows::ToolWindows(const ui::Services& services) : services_(services) {}
 ToolWindows::~ToolWindows() = default;
 
 // Each tool's window comes with its own change; until then its button opens nothing.
-void ToolWindows::OpenAutorunKiller() {}
+void ToolWindows::OpenAutorunKiller() {
+  // A fresh window each time: nothing of it outlives its closing.
+  autorun::frmAuto window(services_, QApplication::activeWindow());
+  window.exec();
+}
 
 void ToolWindows::OpenTaskManager() {
   // A fresh window each time: it takes its snapshot as it opens.
