@@ -45,6 +45,18 @@ class Files {
   // The entries of a folder (files and sub-folders, without "." and ".."), in name order.
   virtual Status ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) = 0;
 
+  // The names of a folder's sub-folders, in name order. A backend may answer it more cheaply
+  // than a whole listing, which it otherwise is.
+  virtual Status ListSubfolders(std::string_view folder, std::vector<std::string>& names) {
+    names.clear();
+    std::vector<FolderEntry> entries;
+    const Status status = ListFolder(folder, entries);
+    for (auto& entry : entries) {
+      if ((entry.attributes & kFileAttributeDirectory) != 0) names.push_back(std::move(entry.name));
+    }
+    return status;
+  }
+
   // A directory search on the exact path that matches only normal files (read-only and archive
   // count; hidden and system files and folders do not): the file's name, or "" when none.
   virtual std::string FindNormalFile(std::string_view path) = 0;

@@ -19,20 +19,22 @@ std::string_view BaseName(std::string_view path) {
 }
 
 // Name order as NTFS keeps it: letters folded to capitals, then bytes.
-bool NameOrder(const FolderEntry& a, const FolderEntry& b) {
+bool NameOrder(std::string_view a, std::string_view b) {
   const auto upper = [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte >= 'a' && byte <= 'z') ? byte - 'a' + 'A' : static_cast<int>(byte);
   };
-  const std::size_t common = std::min(a.name.size(), b.name.size());
+  const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const int x = upper(a.name[i]);
-    const int y = upper(b.name[i]);
+    const int x = upper(a[i]);
+    const int y = upper(b[i]);
     if (x != y) return x < y;
   }
-  if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-  return a.name < b.name;
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
 }
+
+bool EntryOrder(const FolderEntry& a, const FolderEntry& b) { return NameOrder(a.name, b.name); }
 
 // stat that falls back to the link itself when a symbolic link leads nowhere.
 bool StatEntry(int folder, const char* name, struct stat& info, bool& isLink) {
@@ -88,7 +90,35 @@ Status PosixFiles::ListFolder(std::string_view folder, std::vector<FolderEntry>&
     entries.push_back({std::string(name), AttributesOf(name, info, isLink), FactsOf(info)});
   }
   ::closedir(listing);
-  std::sort(entries.begin(), entries.end(), NameOrder);
+  std::sort(entries.begin(), entries.end(), EntryOrder);
+  return kErrorSuccess;
+}
+
+Status PosixFiles::ListSubfolders(std::string_view folder, std::vector<std::string>& names) {
+  names.clear();
+  const auto posixPath = ToPosixPath(drives_, folder);
+  if (!posixPath) return kErrorPathNotFound;
+  const int descriptor = ::open(posixPath->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return StatusOfErrno(errno);
+  DIR* listing = ::fdopendir(descriptor);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    return StatusOfErrno(error);
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // The entry's type saves a stat for all but links and file systems that do not tell it.
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      isFolder = ::fstatat(descriptor, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    if (isFolder) names.emplace_back(name);
+  }
+  ::closedir(listing);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NameOrder(a, b); });
   return kErrorSuccess;
 }
 

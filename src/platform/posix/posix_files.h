@@ -17,6 +17,7 @@ class PosixFiles final : public Files {
   std::uint32_t GetAttributes(std::string_view path) override;
   Status GetFacts(std::string_view path, FileFacts& facts) override;
   Status ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) override;
+  Status ListSubfolders(std::string_view folder, std::vector<std::string>& names) override;
   std::string FindNormalFile(std::string_view path) override;
   std::string ProgramFolder() override;
 

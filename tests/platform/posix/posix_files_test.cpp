@@ -76,6 +76,30 @@ TEST_F(PosixFilesTest, ListsAFolderInNameOrderWithItsFacts) {
   EXPECT_TRUE(entries.empty());
 }
 
+TEST_F(PosixFilesTest, ListsSubfoldersInNameOrderAsAWholeListingWould) {
+  folder_.MakeFolder("list/b");
+  folder_.MakeFolder("list/A");
+  folder_.MakeFolder("list/.hidden");
+  folder_.Write("list/file.txt", "x");
+  mkfifo((folder_ / "list/pipe").c_str(), 0644);
+  std::filesystem::create_symlink(folder_ / "list/b", folder_.Path() / "list/link");
+  std::filesystem::create_symlink(folder_ / "list/file.txt", folder_.Path() / "list/filelink");
+  std::filesystem::create_symlink(folder_ / "nowhere", folder_.Path() / "list/dangling");
+  std::vector<std::string> names;
+  ASSERT_EQ(files_.ListSubfolders("C:\\list", names), kErrorSuccess);
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "A", "b", "link"}));
+  // The same as the folders of a whole listing.
+  std::vector<FolderEntry> entries;
+  files_.ListFolder("C:\\list", entries);
+  std::vector<std::string> folders;
+  for (const auto& entry : entries) {
+    if (entry.attributes & kFileAttributeDirectory) folders.push_back(entry.name);
+  }
+  EXPECT_EQ(names, folders);
+  EXPECT_EQ(files_.ListSubfolders("C:\\nowhere", names), kErrorFileNotFound);
+  EXPECT_TRUE(names.empty());
+}
+
 TEST_F(PosixFilesTest, FindsOnlyNormalFiles) {
   folder_.Write("FAQ.txt", "x");
   folder_.Write(".FAQ.txt", "x");
