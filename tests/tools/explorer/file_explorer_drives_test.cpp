@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+
+#include "explorer_window_fixture.h"
+#include "tools/explorer/properties_model.h"
+
+namespace marvesk::tools::explorer {
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+using Strings = std::vector<std::string>;
+
+// What the window showed while the files of a folder were being read.
+struct WhileReading {
+  StatusLabels labels;
+  int rows = -1;
+  bool listShowing = false;
+};
+
+class ExplorerDrivesTest : public ExplorerWindowTest {
+ protected:
+  ExplorerDrivesTest() {
+    c_.Write("root.txt", "x");
+    c_.Write("sub/inner.txt", "xy");
+    e_.Write("disc.dat", std::string(1536, 'x'));
+  }
+
+  // Notes what the window shows each time files are read.
+  void WatchReading() {
+    files_.afterListing = [this](std::string_view) {
+      seen_.push_back({Labels(), Get<QTreeView>("PropertiesList")->model()->rowCount(), ListShowing()});
+    };
+  }
+
+  void ExpectNotReadyMessages(std::size_t count) {
+    ASSERT_EQ(platform_.messageBoxes.Shown().size(), count);
+    for (const auto& shown : platform_.messageBoxes.Shown()) {
+      EXPECT_EQ(shown.text, "E:\\ Is not accessible.\r\n\r\nThe device is not ready");  // named, label and all
+      EXPECT_EQ(shown.title, "Trovix Copy & Delete");
+      EXPECT_EQ(shown.icon, MessageIcon::Stop);
+      EXPECT_EQ(shown.buttons, MessageButtons::RetryCancel);
+    }
+  }
+
+  std::vector<WhileReading> seen_;
+};
+
+const StatusLabels kBusy{" Counting items...", " Determing sorts of files...", " Calculating directory size..."};
+
+TEST_F(ExplorerDrivesTest, AFolderChangeShowsItsBusyTextsOverAnEmptyList) {
+  Open();
+  WatchReading();
+  EnterFolder("sub");
+  ASSERT_EQ(seen_.size(), 1u);  // the folder's files are read once
+  EXPECT_EQ(seen_[0].labels.fileNum, kBusy.fileNum);
+  EXPECT_EQ(seen_[0].labels.fileSort, kBusy.fileSort);
+  EXPECT_EQ(seen_[0].labels.dirSize, kBusy.dirSize);
+  EXPECT_EQ(seen_[0].rows, 0);  // the old rows went first
+  EXPECT_TRUE(seen_[0].listShowing);
+  EXPECT_EQ(Paths(), Strings{"C:\\sub\\inner.txt"});
+}
+
+TEST_F(ExplorerDrivesTest, ADriveChangeEmptiesTheListThenFillsItOnce) {
+  Open();
+  WatchReading();
+  int fills = 0;
+  const auto* rows = Get<QTreeView>("PropertiesList")->model();
+  QObject::connect(rows, &QAbstractItemModel::modelReset, [&] { fills += rows->rowCount() > 0 ? 1 : 0; });
+
+  PickDrive("e: [DVD]");
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].labels, kBusy);
+  EXPECT_EQ(seen_[0].rows, 0);
+  EXPECT_EQ(fills, 1);
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "E:\\");
+  EXPECT_EQ(Paths(), Strings{"E:\\disc.dat"});
+  EXPECT_EQ(Labels(), (StatusLabels{" 1 item(s) in directory.", " All of ''DAT'' sort.", " 1.5 KBytes in directory"}));
+}
+
+TEST_F(ExplorerDrivesTest, ANotReadyDriveAsksUntilCancelThenGoesBack) {
+  table_.SetReady('e', false);
+  Open();
+  EnterFolder("sub");
+  platform_.messageBoxes.Answer(MessageAnswer::Retry);  // still no medium: asked again
+  platform_.messageBoxes.Answer(MessageAnswer::Cancel);
+  PickDrive("e: [DVD]");
+
+  ExpectNotReadyMessages(2);
+  // Back on the folder list's drive, whose change points the folders at its current folder.
+  EXPECT_EQ(Get<QComboBox>("Drive1")->currentText(), "c:");
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "C:\\");
+  EXPECT_EQ(Paths(), Strings{"C:\\root.txt"});
+  EXPECT_EQ(Labels(), (StatusLabels{" 1 item(s) in directory.", " All of ''TXT'' sort.", " 1 Bytes in directory"}));
+  EXPECT_TRUE(ListShowing());
+}
+
+TEST_F(ExplorerDrivesTest, RetryReadsTheDriveAgain) {
+  struct Case {
+    const char* failure;
+    bool driveNotReady;   // the drive says so
+    bool listingNotReady;  // the listing of its folder says so
+  } const cases[] = {{"drive", true, false}, {"listing", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failure);
+    platform_.messageBoxes.Forget();
+    table_.SetReady('e', !c.driveNotReady);
+    files_.refusal = platform::kErrorNotReady;
+    if (c.listingNotReady) files_.refused = {"E:\\"};
+    Open();
+    messageBoxes_.beforeAnswer = [&] {  // the medium is in by the time Retry is pressed
+      table_.SetReady('e', true);
+      files_.refused.clear();
+    };
+    platform_.messageBoxes.Answer(MessageAnswer::Retry);
+    PickDrive("e: [DVD]");
+    ExpectNotReadyMessages(1);
+    EXPECT_EQ(Get<QComboBox>("Drive1")->currentText(), "e: [DVD]");
+    EXPECT_EQ(Paths(), Strings{"E:\\disc.dat"});
+    EXPECT_EQ(Labels().dirSize, " 1.5 KBytes in directory");
+    messageBoxes_.beforeAnswer = nullptr;
+  }
+}
+
+TEST_F(ExplorerDrivesTest, ASilentFailureNeverBlocksLaterFills) {
+  files_.refusal = platform::kErrorPathNotFound;  // neither there nor not ready
+  files_.refused = {"E:\\"};
+  Open();
+  PickDrive("e: [DVD]");
+  EXPECT_TRUE(platform_.messageBoxes.Shown().empty());
+  EXPECT_EQ(Get<QComboBox>("Drive1")->currentText(), "e: [DVD]");  // the drive list keeps the new drive
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "C:\\");
+  EXPECT_EQ(Paths(), Strings{"C:\\root.txt"});
+
+  EnterFolderByKey("sub");  // no click in the folder list on the way
+  EXPECT_EQ(Paths(), Strings{"C:\\sub\\inner.txt"});
+  EXPECT_EQ(Labels().fileNum, " 1 item(s) in directory.");
+}
+
+TEST_F(ExplorerDrivesTest, AFolderThatCannotBeReadShowsAnEmptyList) {
+  c_.MakeFolder("locked/inside");
+  files_.refused = {"C:\\locked"};
+  Open();
+  EnterFolder("locked");
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "C:\\locked");
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->count(), 2);  // the way there, no sub-folders
+  EXPECT_TRUE(Paths().empty());
+  EXPECT_TRUE(ListShowing());
+  EXPECT_EQ(Labels(), (StatusLabels{" 0 item(s) in directory.", " No files were found.", " 0 Bytes in directory."}));
+}
+
+TEST_F(ExplorerDrivesTest, AFolderRemovedBeforeItIsEnteredIsDroppedFromTheList) {
+  c_.MakeFolder("gone");
+  Open();
+  std::filesystem::remove(c_.Path() / "gone");
+  EnterFolder("gone");
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "C:\\");
+  EXPECT_TRUE(Get<FolderListBox>("Dir1")->findItems("gone", Qt::MatchExactly).isEmpty());
+  EXPECT_EQ(Paths(), Strings{"C:\\root.txt"});
+  EXPECT_TRUE(ListShowing());
+}
+
+TEST_F(ExplorerDrivesTest, AFileDeletedDuringAFillShowsAsListed) {
+  c_.Write("three/a.txt", std::string(1000, 'x'));
+  c_.Write("three/b.txt", std::string(24, 'x'));
+  c_.Write("three/c.txt", "");
+  Open();
+  files_.afterListing = [this](std::string_view folder) {
+    if (folder == "C:\\three") std::filesystem::remove(c_.Path() / "three/b.txt");
+  };
+  files_.factReads = 0;
+  EnterFolder("three");
+  // Lengths and times come with the listing: nothing is read again, so the rows, the count and
+  // the total all tell of the three files listed.
+  EXPECT_EQ(Paths(), (Strings{"C:\\three\\a.txt", "C:\\three\\b.txt", "C:\\three\\c.txt"}));
+  EXPECT_EQ(Row(1)[1], "24 Bytes");
+  EXPECT_EQ(Labels(), (StatusLabels{" 3 item(s) in directory.", " All of ''TXT'' sort.", " 1 KBytes in directory"}));
+  EXPECT_TRUE(ListShowing());
+  EXPECT_EQ(files_.factReads, 0);
+
+  files_.afterListing = nullptr;
+  PickFilter(0);  // read again: b.txt is gone from rows and labels alike
+  EXPECT_EQ(Paths(), (Strings{"C:\\three\\a.txt", "C:\\three\\c.txt"}));
+  EXPECT_EQ(Labels().fileNum, " 2 item(s) in directory.");
+}
+
+}  // namespace
+}  // namespace marvesk::tools::explorer
