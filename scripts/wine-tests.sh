@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 build=$(cd "${1:-build/mingw}" && pwd)
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+mkdir -p "$WINEPREFIX"  # the server needs the folder; the first program fills it
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 status=0
