@@ -33,6 +33,17 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
+// Generic rights stand for the key's own, as Windows maps them for a registry key.
+RegSam KeyRights(RegSam access) {
+  constexpr RegSam kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u, kGenericExecute = 0x20000000u,
+                   kGenericAll = 0x10000000u;
+  RegSam rights = access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
+  if ((access & (kGenericRead | kGenericExecute)) != 0) rights |= kKeyRead;
+  if ((access & kGenericWrite) != 0) rights |= 0x20006u;  // KEY_WRITE
+  if ((access & kGenericAll) != 0) rights |= 0xF003Fu;    // KEY_ALL_ACCESS
+  return rights;
+}
+
 // The components of a key path. Doubled and trailing separators are ignored, as Windows does;
 // a leading one makes the path bad.
 bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& parts) {
@@ -110,6 +121,7 @@ RegKey RegistryHive::AddHandle(const OpenedKey& opened) {
 }
 
 Status RegistryHive::OpenKey(RegKey parent, std::string_view subKey, RegSam access, RegKey& key) {
+  access = KeyRights(access);
   OpenedKey from;
   if (!Resolve(parent, from)) return kErrorInvalidHandle;
   std::vector<std::string_view> parts;
@@ -132,6 +144,7 @@ Status RegistryHive::OpenKey(RegKey parent, std::string_view subKey, RegSam acce
 }
 
 Status RegistryHive::CreateKey(RegKey parent, std::string_view subKey, RegSam access, RegKey& key) {
+  access = KeyRights(access);
   // An existing key is only opened, with the rights asked for.
   const Status opened = OpenKey(parent, subKey, access, key);
   if (opened != kErrorFileNotFound) return opened;
@@ -175,6 +188,8 @@ Status RegistryHive::QueryValue(RegKey key, std::string_view valueName, RegType*
   OpenedKey opened;
   if (!Resolve(key, opened)) return kErrorInvalidHandle;
   if (data != nullptr && byteCount == nullptr) return kErrorInvalidParameter;
+  // Asked for the count alone, Windows answers 0 for a value it cannot find.
+  if (data == nullptr && byteCount != nullptr) *byteCount = 0;
   if ((opened.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
   HiveDatabase* database = DatabaseOf(opened.root);
   if (database == nullptr) return kErrorFileNotFound;
