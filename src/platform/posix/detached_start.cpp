@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 namespace marvesk::platform::posix {
@@ -31,8 +32,15 @@ std::string FindOnPath(const std::string& name) {
 
 int StartDetached(const std::vector<std::string>& arguments, const std::string& folder) {
   if (arguments.empty()) return EINVAL;
-  const std::string program = FindOnPath(arguments.front());
+  std::string program = FindOnPath(arguments.front());
   if (program.empty()) return ENOENT;
+  // Found from this process's folder (a relative PATH entry): it must stay that program after the
+  // child has moved to its own folder.
+  if (program.front() != '/') {
+    char here[PATH_MAX];
+    if (::getcwd(here, sizeof here) == nullptr) return errno;
+    program = std::string(here) + "/" + program;
+  }
 
   // Everything the children need is made before the fork: after it, only async-signal-safe calls.
   std::vector<char*> argv;

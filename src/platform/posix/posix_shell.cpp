@@ -24,6 +24,10 @@ bool IsDriveForm(std::string_view text) {
 std::intptr_t PosixShell::Execute(WindowHandle, std::string_view verb, std::string_view file, std::string_view,
                                   std::string_view directory, int) {
   if (!verb.empty() && verb != "open") return kNoAssociation;
+  // A null inside a text would cut the argument short: it would name something else.
+  if (file.find('\0') != std::string_view::npos || directory.find('\0') != std::string_view::npos) {
+    return kFileNotFound;
+  }
   // xdg-open takes one document or address; what cannot be one is refused, never passed on as
   // an option.
   std::string target;
