@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QSessionManager>
 
+#include "about/about_window.h"
 #include "registry/mod_reg.h"
 #include "shell/main_window_texts.h"
 #include "shell/modvista.h"
 #include "shell/password_dialog.h"
+#include "tools/launcher/tool_windows.h"
+#include "tools/launcher/tools_window.h"
 #include "ui/app_icon.h"
 #include "ui/look.h"
 #include "ui/win_timer.h"
@@ -52,7 +55,9 @@ void CentreOn(QLabel* label, int centreX, int top) {
 
 }  // namespace
 
-Form1::Form1(const ui::Services& services, PasswordStore& passwords) : services_(services), passwords_(passwords) {
+Form1::Form1(const ui::Services& services, PasswordStore& passwords)
+    : services_(services), passwords_(passwords),
+      toolWindows_(std::make_unique<tools::launcher::ToolWindows>(services_)) {
   modvista::InitCommonControlsLib(services_.commonControls);
   BuildControls();
 }
@@ -180,11 +185,13 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Command2_Click() {
-  // The About window comes with its own change.
+  about::Form2 about(services_);
+  about.exec();
 }
 
 void Form1::Command3_Click() {
-  // The Tools window comes with its own change.
+  tools::launcher::Form3 tools(*toolWindows_);
+  tools.exec();
 }
 
 void Form1::cmdExit_Click() { close(); }

@@ -3,6 +3,7 @@
 // before the program is quit.
 
 #include <QWidget>
+#include <memory>
 
 #include "lock/usb_lock.h"
 #include "ui/services.h"
@@ -12,6 +13,10 @@ class QPushButton;
 
 namespace marvesk::ui {
 class WinTimer;
+}
+
+namespace marvesk::tools::launcher {
+class ToolWindows;
 }
 
 namespace marvesk::shell {
@@ -54,6 +59,8 @@ class Form1 final : public QWidget {
   ui::Services services_;
   PasswordStore& passwords_;
   frmPass* passwordDialog_ = nullptr;
+  // The tool windows keep their state from one opening of the Tools window to the next.
+  std::unique_ptr<tools::launcher::ToolWindows> toolWindows_;
   bool quitConfirmed_ = false;
 
   QPushButton* cmdLock = nullptr;

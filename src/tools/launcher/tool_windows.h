@@ -12,15 +12,16 @@ namespace marvesk::tools::launcher {
 class ToolWindows {
  public:
   explicit ToolWindows(const ui::Services& services);
-  ~ToolWindows();
+  virtual ~ToolWindows();
   ToolWindows(const ToolWindows&) = delete;
   ToolWindows& operator=(const ToolWindows&) = delete;
 
-  // Each returns when its window has been closed.
-  void OpenAutorunKiller();
-  void OpenTaskManager();
-  void OpenCalculator();
-  void OpenFileExplorer();
+  // Each returns when its window has been closed. Virtual so that a test of the Tools window can
+  // see which one a button asks for.
+  virtual void OpenAutorunKiller();
+  virtual void OpenTaskManager();
+  virtual void OpenCalculator();
+  virtual void OpenFileExplorer();
 
  private:
   ui::Services services_;

@@ -14,56 +14,17 @@
 #include "platform/posix/unremovable_entry.h"
 #include "support/scripted_message_boxes.h"
 #include "support/temp_folder.h"
+#include "tools/autorun/watched_commands.h"
 
 namespace marvesk::tools::autorun {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::CommandHandle;
 using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
-using platform::Status;
 
 constexpr char kRemoveOnC[] = "cmd /c rd /s /q \\\\.\\c:\\autorun.inf";
-
-// The real commands, watched: what was started, and a way to make a start fail or a command
-// take longer.
-class WatchedCommands final : public platform::Commands {
- public:
-  explicit WatchedCommands(platform::Commands& real) : real_(real) {}
-  Status Start(std::string_view commandLine, int showCommand, CommandHandle& started) override {
-    starts.emplace_back(commandLine);
-    showCommands.push_back(showCommand);
-    if (failStart) {
-      started = 0;
-      return platform::kErrorFileNotFound;
-    }
-    return real_.Start(commandLine, showCommand, started);
-  }
-  bool WaitForEnd(CommandHandle started, int timeoutMs) override {
-    ++waits;
-    if (extraWaits > 0) {
-      --extraWaits;
-      return false;
-    }
-    return real_.WaitForEnd(started, timeoutMs);
-  }
-  void Release(CommandHandle started) override {
-    ++releases;
-    real_.Release(started);
-  }
-
-  bool failStart = false;
-  int extraWaits = 0;
-  std::vector<std::string> starts;
-  std::vector<int> showCommands;
-  int waits = 0;
-  int releases = 0;
-
- private:
-  platform::Commands& real_;
-};
 
 // Counts what the flow asks of the window while it waits; the wait must be over before the
 // last message comes.
@@ -115,7 +76,7 @@ class DeleteAutorunFolderTest : public ::testing::Test {
   platform::posix::PosixFiles files_;
   platform::posix::PosixDrives drives_;
   platform::posix::PosixCommands realCommands_;
-  WatchedCommands commands_;
+  testing::WatchedCommands commands_;
   testing::ScriptedMessageBoxes boxes_;
   CountingFeedback feedback_;
 };
