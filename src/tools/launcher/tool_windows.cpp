@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "tools/autorun/autorun_killer_window.h"
+#include "tools/calculator/calculator_window.h"
 #include "tools/tasks/task_manager_window.h"
 
 namespace marvesk::tools::launcher {
@@ -24,7 +25,11 @@ void ToolWindows::OpenTaskManager() {
   window.exec();
 }
 
-void ToolWindows::OpenCalculator() {}
+// One window object for the whole run: the calculator's state survives its closing.
+void ToolWindows::OpenCalculator() {
+  if (!calculator_) calculator_ = std::make_unique<calculator::frmCalculator>(services_);
+  calculator_->ShowModal();
+}
 
 void ToolWindows::OpenFileExplorer() {}
 

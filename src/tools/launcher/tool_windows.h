@@ -7,6 +7,10 @@
 
 #include "ui/services.h"
 
+namespace marvesk::tools::calculator {
+class frmCalculator;
+}
+
 namespace marvesk::tools::launcher {
 
 class ToolWindows {
@@ -25,6 +29,7 @@ class ToolWindows {
 
  private:
   ui::Services services_;
+  std::unique_ptr<calculator::frmCalculator> calculator_;  // made on first use, kept for the run
 };
 
 }  // namespace marvesk::tools::launcher
