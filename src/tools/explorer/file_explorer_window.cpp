@@ -74,17 +74,17 @@ void frmBrowse::BuildControls() {
 
   Drive1 = new QComboBox(this);
   Drive1->setObjectName(QStringLiteral("Drive1"));
-  Drive1->setGeometry(8, 10, 161, 22);
+  Drive1->setGeometry(8, 10, 157, 22);
 
   Dir1 = new FolderListBox(services_.files, this);
   Dir1->setObjectName(QStringLiteral("Dir1"));
-  Dir1->setGeometry(8, 38, 161, 228);
+  Dir1->setGeometry(8, 38, 157, 228);
 
   Combo1 = new QComboBox(this);
   Combo1->setObjectName(QStringLiteral("Combo1"));
   Combo1->addItems({QStringLiteral("Show All files"), QStringLiteral("Hide hidden files"),
                     QStringLiteral("Hide hidden & system files")});
-  Combo1->setGeometry(8, 276, 161, 22);
+  Combo1->setGeometry(8, 276, 157, 22);
 
   PropertiesList = new QTreeView(this);
   PropertiesList->setObjectName(QStringLiteral("PropertiesList"));
@@ -99,7 +99,7 @@ void frmBrowse::BuildControls() {
   PropertiesList->setSelectionMode(QAbstractItemView::SingleSelection);
   PropertiesList->setAllColumnsShowFocus(true);
   PropertiesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  PropertiesList->setGeometry(177, 10, 500, 224);
+  PropertiesList->setGeometry(171, 10, 506, 224);
   QHeaderView* header = PropertiesList->header();
   header->setStretchLastSection(false);
   header->setSectionsMovable(false);
@@ -112,9 +112,9 @@ void frmBrowse::BuildControls() {
   File1 = new FileListBox(services_.files, this);
   File1->setObjectName(QStringLiteral("File1"));
 
-  lblFileSort = MakeStatusLabel(this, "lblFileSort", QRect(177, 242, 166, 20));
-  lblDirSize = MakeStatusLabel(this, "lblDirSize", QRect(344, 242, 166, 20));
-  lblFileNum = MakeStatusLabel(this, "lblFileNum", QRect(511, 242, 166, 20));
+  lblFileSort = MakeStatusLabel(this, "lblFileSort", QRect(171, 242, 168, 20));
+  lblDirSize = MakeStatusLabel(this, "lblDirSize", QRect(340, 242, 168, 20));
+  lblFileNum = MakeStatusLabel(this, "lblFileNum", QRect(509, 242, 168, 20));
 
   cmdRemove = MakeButton(this, "cmdRemove", "&Run", "Run File/Application", QRect(297, 272, 90, 28));
   Button1 = MakeButton(this, "Button1", "&Close", "Close", QRect(587, 272, 90, 28));
