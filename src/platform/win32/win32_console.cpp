@@ -14,19 +14,33 @@ bool IsConsole(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
-// A console shows UTF-16 whatever its code page; a file or pipe receives the UTF-8 bytes.
-void WriteLine(DWORD which, std::string_view text) {
+// The standard handle; a windowed program started from a console has none of its own and
+// borrows the console of the program that started it.
+HANDLE StandardHandle(DWORD which) {
   const HANDLE handle = GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  const std::string line = std::string(text) + "\r\n";
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) return handle;
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return nullptr;
+  const HANDLE console = CreateFileA(which == STD_INPUT_HANDLE ? "CONIN$" : "CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return nullptr;
+  SetStdHandle(which, console);
+  return console;
+}
+
+// A console shows UTF-16 whatever its code page; a file or pipe receives the UTF-8 bytes.
+void Write(DWORD which, std::string_view text) {
+  const HANDLE handle = StandardHandle(which);
+  if (handle == nullptr) return;
   DWORD written = 0;
   if (IsConsole(handle)) {
-    const std::wstring wide = ToUtf16(line);
+    const std::wstring wide = ToUtf16(text);
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   } else {
-    WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   }
 }
+
+void WriteLine(DWORD which, std::string_view text) { Write(which, std::string(text) + "\r\n"); }
 
 // One line from a console, echo as the console's mode has it. Empty when input has ended.
 std::optional<std::string> ReadConsoleLine(HANDLE input) {
@@ -65,18 +79,11 @@ std::optional<std::string> ReadStreamLine(HANDLE input) {
 }  // namespace
 
 std::optional<std::string> Win32Console::ReadSecret(std::string_view prompt) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (input == nullptr || input == INVALID_HANDLE_VALUE) return std::nullopt;
+  const HANDLE input = StandardHandle(STD_INPUT_HANDLE);
+  if (input == nullptr) return std::nullopt;
   if (!IsConsole(input)) return ReadStreamLine(input);
 
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD written = 0;
-  if (IsConsole(error)) {
-    const std::wstring wide = ToUtf16(prompt);
-    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else if (error != nullptr && error != INVALID_HANDLE_VALUE) {
-    WriteFile(error, prompt.data(), static_cast<DWORD>(prompt.size()), &written, nullptr);
-  }
+  Write(STD_ERROR_HANDLE, prompt);
   DWORD saved = 0;
   GetConsoleMode(input, &saved);
   SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
