@@ -10,13 +10,6 @@
 namespace marvesk::platform::win32 {
 namespace {
 
-std::string OwnFolder() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string own(path, length);
-  return own.substr(0, own.find_last_of('\\'));
-}
-
 // A folder of the test's own, made the current folder while the test runs.
 class CurrentTempFolder {
  public:
@@ -42,6 +35,30 @@ class CurrentTempFolder {
   char saved_[MAX_PATH + 1] = {};
 };
 
+// The folder of this test, where the program built beside it lives.
+std::string OwnFolder() {
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const std::string own(path, length);
+  return own.substr(0, own.find_last_of('\\'));
+}
+
+// A program that is no interpreter, named cmd.exe, in a folder the search path looks in before
+// the system folder; removed again at the end.
+class PlantedInterpreter {
+ public:
+  explicit PlantedInterpreter(const std::string& folder) : path_(folder + "\\cmd.exe") {
+    planted = CopyFileA((OwnFolder() + "\\not_an_interpreter.exe").c_str(), path_.c_str(), TRUE) != 0;
+  }
+  ~PlantedInterpreter() {
+    if (planted) DeleteFileA(path_.c_str());
+  }
+  bool planted = false;
+
+ private:
+  std::string path_;
+};
+
 bool RunsToItsEnd(Win32Commands& commands, CommandHandle started) {
   for (int wait = 0; wait < 300; ++wait) {
     if (commands.WaitForEnd(started, 100)) return true;
@@ -49,16 +66,19 @@ bool RunsToItsEnd(Win32Commands& commands, CommandHandle started) {
   return false;
 }
 
-// The interpreter comes from the system folder even with a cmd.exe of another kind in the
-// current folder, which the search path would find first; the command line reaches it whole.
+// The interpreter comes from the system folder even with another program named cmd.exe in the
+// program's folder and in the current one, which the search path looks in first; the command
+// line reaches the interpreter whole.
 TEST(Win32CommandsTest, TheSystemInterpreterRunsTheCommandLine) {
   CurrentTempFolder current;
-  ASSERT_TRUE(CopyFileA((OwnFolder() + "\\marvesk_sleeper.exe").c_str(), (current.path + "\\cmd.exe").c_str(), FALSE));
+  const PlantedInterpreter inProgramFolder(OwnFolder());
+  const PlantedInterpreter inCurrentFolder(current.path);
+  ASSERT_TRUE(inProgramFolder.planted && inCurrentFolder.planted);
   Win32Commands commands;
   CommandHandle started = 0;
   ASSERT_EQ(commands.Start("cmd /c mkdir made", kSwShowMinimized, started), 0);
   ASSERT_NE(started, 0u);
-  ASSERT_TRUE(RunsToItsEnd(commands, started)) << "the sleeper that would have run waits a minute";
+  ASSERT_TRUE(RunsToItsEnd(commands, started));
   EXPECT_TRUE(commands.WaitForEnd(started, 0)) << "an ended command stays ended";
   commands.Release(started);
   const DWORD made = GetFileAttributesA((current.path + "\\made").c_str());
@@ -69,7 +89,7 @@ TEST(Win32CommandsTest, TheSystemInterpreterRunsTheCommandLine) {
 TEST(Win32CommandsTest, ACommandLineNamingAnotherProgramFailsToStart) {
   Win32Commands commands;
   for (const char* line : {"", "notepad", "cmdx /c exit", "c:\\windows\\system32\\cmd.exe /c exit",
-                           "\"cmd\" /c exit", " cmd /c exit", "marvesk_sleeper"}) {
+                           "\"cmd\" /c exit", " cmd /c exit", "hostname"}) {
     CommandHandle started = 99;
     EXPECT_EQ(commands.Start(line, kSwShowMinimized, started), ERROR_FILE_NOT_FOUND) << line;
     EXPECT_EQ(started, 0u) << line;
