@@ -32,11 +32,27 @@ TEST(Win32Drives, ListIsInLetterOrderWithCAndZ) {
   EXPECT_TRUE(z);
 }
 
+// Moves the process into a folder for the length of a test.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) {
+    GetCurrentDirectoryA(MAX_PATH, saved_);
+    moved_ = SetCurrentDirectoryA(folder.c_str()) != 0;
+  }
+  ~InFolder() { SetCurrentDirectoryA(saved_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+  bool Moved() const { return moved_; }
+
+ private:
+  char saved_[MAX_PATH] = {};
+  bool moved_ = false;
+};
+
 TEST(Win32Drives, CurrentFoldersOfTheProcessAndOfEachDrive) {
   testing::TempFolder folder;
-  char saved[MAX_PATH];
-  GetCurrentDirectoryA(MAX_PATH, saved);
-  ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().string().c_str()));
+  const InFolder inside(folder.Path().string());
+  ASSERT_TRUE(inside.Moved());
   Win32Drives drives;
   const std::string current = drives.ProcessCurrentFolder();
   EXPECT_EQ(CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, current.c_str(), -1, folder.Path().string().c_str(), -1),
@@ -47,7 +63,6 @@ TEST(Win32Drives, CurrentFoldersOfTheProcessAndOfEachDrive) {
   EXPECT_EQ(drives.CurrentFolderOf(current[0]), current);
   EXPECT_EQ(drives.CurrentFolderOf('q'), "Q:\\") << "a drive with no current folder of its own is at its root";
   EXPECT_EQ(drives.CurrentFolderOf('1'), "");
-  SetCurrentDirectoryA(saved);
 }
 
 TEST(Win32Drives, OnlyADriveThatIsThereIsReady) {

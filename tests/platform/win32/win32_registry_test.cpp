@@ -31,11 +31,16 @@ TEST(Win32Registry, RootsAreWindowsOwnPredefinedKeys) {
       {kHkeyLocalMachine, HKEY_LOCAL_MACHINE, "Software\\"},
       {kHkeyUsers, HKEY_USERS, ".DEFAULT\\Software\\"},
   };
+  std::string refused;
   for (const auto& [root, windows, under] : roots) {
     const std::string path = UniquePath(under);
     HKEY written = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(windows, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &written, nullptr), 0)
-        << path;
+    const LONG made = RegCreateKeyExA(windows, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &written, nullptr);
+    if (made == ERROR_ACCESS_DENIED) {  // a standard user on Windows (Wine runs every program elevated)
+      refused += " " + path;
+      continue;
+    }
+    ASSERT_EQ(made, ERROR_SUCCESS) << path;
     const DWORD number = 0x0A0B0C0D;
     RegSetValueExA(written, "Start", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     RegCloseKey(written);
@@ -49,6 +54,7 @@ TEST(Win32Registry, RootsAreWindowsOwnPredefinedKeys) {
     registry.CloseKey(key);
     RegDeleteKeyA(windows, path.c_str());
   }
+  if (!refused.empty()) GTEST_SKIP() << "only an administrator may write" << refused;
 }
 
 TEST(Win32Registry, RootOpenedWithAnEmptyPathIsTheRootItself) {
