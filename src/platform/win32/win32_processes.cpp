@@ -1,0 +1,77 @@
+#include "platform/win32/win32_processes.h"
+
+#include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+
+#include "platform/win32/ansi_text.h"
+
+namespace marvesk::platform::win32 {
+namespace {
+
+constexpr DWORD kSnapAll = 15;                   // TH32CS_SNAPALL
+constexpr DWORD kQueryAndRead = 0x410;           // PROCESS_QUERY_INFORMATION | PROCESS_VM_READ
+constexpr DWORD kAllAccess = 0x1F0FFF;           // PROCESS_ALL_ACCESS as every Windows version grants it
+constexpr DWORD kModuleArrayBytes = 200;
+constexpr DWORD kPathCharacters = 260;
+// The single-byte entry is 296 bytes in a 32-bit program; a 64-bit one has a wider heap
+// identifier and must give its own size, or toolhelp delivers no entry at all.
+static_assert(sizeof(PROCESSENTRY32) == (sizeof(void*) == 4 ? 296 : 304), "the single-byte process entry");
+
+// Closes a handle however the routine ends.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string NameOf(const PROCESSENTRY32& entry) {
+  return FromAnsi(std::string_view(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile)));
+}
+
+}  // namespace
+
+bool Win32Processes::Snapshot(std::vector<ProcessEntry>& entries) {
+  entries.clear();
+  Handle snapshot(CreateToolhelp32Snapshot(kSnapAll, 0));
+  if (!snapshot.valid()) return false;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL delivered = Process32First(snapshot.get(), &entry); delivered;
+       delivered = Process32Next(snapshot.get(), &entry)) {
+    entries.push_back({entry.th32ProcessID, NameOf(entry)});
+  }
+  return true;
+}
+
+bool Win32Processes::MainModulePath(std::uint32_t processId, std::string& path) {
+  Handle process(OpenProcess(kQueryAndRead, FALSE, processId));
+  if (!process.valid()) return false;
+  HMODULE modules[kModuleArrayBytes / sizeof(HMODULE)] = {};
+  DWORD needed = 0;
+  if (!EnumProcessModules(process.get(), modules, kModuleArrayBytes, &needed)) return false;
+  char buffer[kPathCharacters];
+  const DWORD copied = GetModuleFileNameExA(process.get(), modules[0], buffer, kPathCharacters);
+  if (copied == 0) return false;
+  path = FromAnsi(std::string_view(buffer, copied));
+  return true;
+}
+
+bool Win32Processes::Terminate(std::uint32_t processId, std::uint32_t exitCode) {
+  Handle process(OpenProcess(kAllAccess, FALSE, processId));
+  return process.valid() && TerminateProcess(process.get(), exitCode) != 0;
+}
+
+}  // namespace marvesk::platform::win32
