@@ -4,6 +4,7 @@
 
 #include "tools/autorun/autorun_killer_window.h"
 #include "tools/calculator/calculator_window.h"
+#include "tools/explorer/file_explorer_window.h"
 #include "tools/tasks/task_manager_window.h"
 
 namespace marvesk::tools::launcher {
@@ -31,6 +32,10 @@ void ToolWindows::OpenCalculator() {
   calculator_->ShowModal();
 }
 
-void ToolWindows::OpenFileExplorer() {}
+// One window object for the whole run: a drive change's state survives its closing.
+void ToolWindows::OpenFileExplorer() {
+  if (!fileExplorer_) fileExplorer_ = std::make_unique<explorer::frmBrowse>(services_);
+  fileExplorer_->ShowModal();
+}
 
 }  // namespace marvesk::tools::launcher

@@ -11,6 +11,10 @@ namespace marvesk::tools::calculator {
 class frmCalculator;
 }
 
+namespace marvesk::tools::explorer {
+class frmBrowse;
+}
+
 namespace marvesk::tools::launcher {
 
 class ToolWindows {
@@ -30,6 +34,7 @@ class ToolWindows {
  private:
   ui::Services services_;
   std::unique_ptr<calculator::frmCalculator> calculator_;  // made on first use, kept for the run
+  std::unique_ptr<explorer::frmBrowse> fileExplorer_;      // likewise
 };
 
 }  // namespace marvesk::tools::launcher
