@@ -48,7 +48,8 @@ Clock::time_point WriteFromAnotherProcess(int start) {
   if (pipe(report) != 0) std::exit(1);
   const std::string value = std::to_string(start);
   const std::string out = std::to_string(report[1]);
-  const char* argv[] = {"/proc/self/exe", "--write", value.c_str(), out.c_str(), nullptr};
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const char* argv[] = {self.c_str(), "--write", value.c_str(), out.c_str(), nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) std::exit(1);
   close(report[1]);

@@ -211,7 +211,7 @@ void Form1::ShowPolledState(lock::LockState state) {
   Label4->setText(locked ? QStringLiteral("Locked") : QStringLiteral("Unlocked"));
   QLabel* shown = locked ? imgLock : imgUnLock;
   QLabel* hidden = locked ? imgUnLock : imgLock;
-  shown->setToolTip(Label4->text());
+  if (shown->toolTip() != Label4->text()) shown->setToolTip(Label4->text());
   shown->setVisible(true);
   hidden->setVisible(false);
   cmdLock->setEnabled(!locked);

@@ -1,6 +1,7 @@
 #include "ui/win_timer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace marvesk::ui {
 
@@ -8,9 +9,14 @@ WinTimer::WinTimer(QObject* parent) : QObject(parent) {
   connect(&timer_, &QTimer::timeout, this, &WinTimer::Timer);
 }
 
+int WinTimer::EffectivePeriodMs(int intervalMs) {
+  const double ticks = std::ceil(std::max(intervalMs, kMinimumPeriodMs) / kClockTickMs);
+  return static_cast<int>(std::lround(ticks * kClockTickMs));
+}
+
 void WinTimer::SetInterval(int milliseconds) {
   interval_ = milliseconds;
-  timer_.setInterval(std::max(milliseconds, kMinimumPeriodMs));
+  timer_.setInterval(EffectivePeriodMs(milliseconds));
 }
 
 void WinTimer::SetEnabled(bool enabled) {
