@@ -27,7 +27,7 @@ platform::Status WatchedFiles::ListFolder(std::string_view folder, std::vector<p
 }
 
 platform::Status WatchedFiles::ListSubfolders(std::string_view folder, std::vector<std::string>& names) {
-  if (refused.contains(folder)) {
+  if (refused.contains(folder) && !refuseFilesOnly) {
     names.clear();
     return refusal;
   }

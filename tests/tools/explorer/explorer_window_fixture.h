@@ -36,6 +36,7 @@ class WatchedFiles final : public platform::Files {
 
   std::set<std::string, std::less<>> refused;  // folders (drive form) that answer refusal
   platform::Status refusal = platform::kErrorAccessDenied;
+  bool refuseFilesOnly = false;  // their sub-folders can still be listed
   std::function<void(std::string_view folder)> afterListing;  // runs after each listing of files
   int listings = 0;
   int factReads = 0;

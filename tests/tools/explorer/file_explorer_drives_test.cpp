@@ -101,14 +101,16 @@ TEST_F(ExplorerDrivesTest, ANotReadyDriveAsksUntilCancelThenGoesBack) {
 TEST_F(ExplorerDrivesTest, RetryReadsTheDriveAgain) {
   struct Case {
     const char* failure;
-    bool driveNotReady;   // the drive says so
+    bool driveNotReady;    // the drive says so
     bool listingNotReady;  // the listing of its folder says so
-  } const cases[] = {{"drive", true, false}, {"listing", false, true}};
+    bool filesOnly;        // only once the folder list has moved there
+  } const cases[] = {{"drive", true, false, false}, {"listing", false, true, false}, {"files", false, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.failure);
     platform_.messageBoxes.Forget();
     table_.SetReady('e', !c.driveNotReady);
     files_.refusal = platform::kErrorNotReady;
+    files_.refuseFilesOnly = c.filesOnly;
     if (c.listingNotReady) files_.refused = {"E:\\"};
     Open();
     messageBoxes_.beforeAnswer = [&] {  // the medium is in by the time Retry is pressed
