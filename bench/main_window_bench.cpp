@@ -1,10 +1,10 @@
 // The main window running on the emulated registry: how soon a value that another process
-// writes shows in the status, and what the window costs while it sits idle.
+// writes shows in the status, and what the window costs while it sits idle, beside an empty Qt
+// timer firing at the same rate.
 //   build/release/bench/main_window_bench [idle seconds, default 10]
 // It runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "shell/main_window.h"
 #include "shell/password_store.h"
 #include "ui/qt_message_boxes.h"
+#include "ui/win_timer.h"
 
 extern char** environ;
 
@@ -71,11 +73,13 @@ void WaitUntil(const std::function<bool()>& done) {
   loop.exec();
 }
 
+// Time this process has run on a processor, from the scheduler's own count (exact, unlike the
+// tick-sampled figures of getrusage).
 double CpuSeconds() {
-  rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::ifstream schedstat("/proc/self/schedstat");
+  double nanoseconds = 0;
+  schedstat >> nanoseconds;
+  return nanoseconds / 1e9;
 }
 
 }  // namespace
@@ -95,6 +99,22 @@ int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
   QApplication application(argc, argv);
+
+  // What any program pays on this machine for waking at the same rate, to set the figure beside.
+  double emptyTimerShare = 0;
+  {
+    QTimer empty;
+    empty.setInterval(ui::WinTimer::EffectivePeriodMs(1));
+    QObject::connect(&empty, &QTimer::timeout, [] {});
+    empty.start();
+    QEventLoop idle;
+    const double before = CpuSeconds();
+    const auto wallBefore = Clock::now();
+    QTimer::singleShot(idleSeconds * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
+    emptyTimerShare = 100.0 * (CpuSeconds() - before) / std::chrono::duration<double>(Clock::now() - wallBefore).count();
+  }
+
   app::Backends backends;
   ui::QtMessageBoxes messageBoxes;
   shell::PasswordStore passwords(backends.Registry());
@@ -133,8 +153,8 @@ int main(int argc, char* argv[]) {
   QTimer::singleShot(idleSeconds * 1000, &idle, &QEventLoop::quit);
   idle.exec();
   const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-  std::printf("idle on the main window for %.0f s: %.2f%% of one core\n", wall,
-              100.0 * (CpuSeconds() - cpuBefore) / wall);
+  std::printf("idle on the main window for %.0f s: %.2f%% of one core (an empty Qt timer at the same rate: %.2f%%)\n",
+              wall, 100.0 * (CpuSeconds() - cpuBefore) / wall, emptyTimerShare);
 
   std::filesystem::remove_all(hiveFolder);
   return 0;

@@ -41,8 +41,9 @@ xdotool search --sync --onlyvisible --pid $app >/dev/null
 xdotool type Bramix
 xdotool key Return
 sleep 2
-ticks() { awk '{print $14 + $15}' /proc/$app/stat; }
-before=$(ticks)
+# The scheduler's exact count of the time the program ran, in nanoseconds.
+ran() { awk '{print $1}' /proc/$app/schedstat; }
+before=$(ran)
 sleep 10
-after=$(ticks)
-echo "idle on the main window for 10 s: $(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.2f", 100 * t / hz / 10}')% of one core"
+after=$(ran)
+echo "idle on the main window for 10 s: $(awk -v ns=$((after - before)) 'BEGIN {printf "%.2f", 100 * ns / 1e9 / 10}')% of one core"
