@@ -44,15 +44,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int index, std::string_view
   return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tooltip, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  Name(button, name);
-  button->setToolTip(QString::fromUtf8(tooltip));
-  button->setFont(ui::MsSansSerif(8.25, true));
-  button->setGeometry(place);
-  return button;
-}
-
 // The window in twips, and where its parts sit in pixels.
 constexpr int kWidthTwips = 6300;
 constexpr int kHeightTwips = 4830;
@@ -148,10 +139,10 @@ void Form2::BuildButtons() {
   const auto place = [](int column) {
     return QRect(kMargin + column * (kButtonWidth + kMargin), kButtonTop, kButtonWidth, kButtonHeight);
   };
-  Command2 = MakeButton(this, "Command2", "&Contact Me", "Contact Developer", place(0));
-  cmdVisitMe = MakeButton(this, "cmdVisitMe", "&Visit Me", "Visit Our Site", place(1));
-  Command3 = MakeButton(this, "Command3", "&F.A.Q", "Read F.A.Q", place(2));
-  Command1 = MakeButton(this, "Command1", "&Close", "Close", place(3));
+  Command2 = ui::MakePushButton(this, "Command2", "&Contact Me", "Contact Developer", place(0));
+  cmdVisitMe = ui::MakePushButton(this, "cmdVisitMe", "&Visit Me", "Visit Our Site", place(1));
+  Command3 = ui::MakePushButton(this, "Command3", "&F.A.Q", "Read F.A.Q", place(2));
+  Command1 = ui::MakePushButton(this, "Command1", "&Close", "Close", place(3));
 
   setTabOrder(Command2, Command1);
   setTabOrder(Command1, cmdVisitMe);

@@ -24,29 +24,6 @@ using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tooltip, QFont font,
-                        QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(QString::fromUtf8(tooltip));
-  button->setFont(font);
-  button->setGeometry(place);
-  return button;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, QFont font) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setFont(font);
-  return label;
-}
-
-void SetColor(QLabel* label, QColor color) {
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-}
-
 // Centres a label sized to its text on a horizontal position.
 void CentreOn(QLabel* label, int centreX, int top) {
   label->adjustSize();
@@ -74,11 +51,10 @@ void Form1::BuildControls() {
   const QFont heading = ui::MsSansSerif(9.75, true);
 
   // Top band: the lock buttons and the status.
-  cmdLock = MakeButton(this, "cmdLock", "&Lock USB Ports", "Lock USB Ports", action, QRect(20, 22, 206, 56));
-  cmdUnLock = MakeButton(this, "cmdUnLock", "&Unlock USB Ports", "Unlock USB Ports", action, QRect(20, 90, 206, 56));
+  cmdLock = ui::MakePushButton(this, "cmdLock", "&Lock USB Ports", "Lock USB Ports", QRect(20, 22, 206, 56), action);
+  cmdUnLock = ui::MakePushButton(this, "cmdUnLock", "&Unlock USB Ports", "Unlock USB Ports", QRect(20, 90, 206, 56), action);
   constexpr int kStatusCentre = 308;
-  Label3 = MakeLabel(this, "Label3", "Current Status", heading);
-  SetColor(Label3, Qt::blue);
+  Label3 = ui::MakeLabel(this, "Label3", "Current Status", heading, Qt::blue);
   CentreOn(Label3, kStatusCentre, 16);
   imgLock = new QLabel(this);
   imgLock->setObjectName(QStringLiteral("imgLock"));
@@ -90,29 +66,28 @@ void Form1::BuildControls() {
   imgUnLock->setPixmap(ui::OpenPadlock());
   imgUnLock->setGeometry(kStatusCentre - 25, 39, 50, 73);
   imgUnLock->hide();
-  Label4 = MakeLabel(this, "Label4", "Unlocked", heading);
-  SetColor(Label4, Qt::red);
+  Label4 = ui::MakeLabel(this, "Label4", "Unlocked", heading, Qt::red);
   CentreOn(Label4, kStatusCentre, 122);
-  Label1 = MakeLabel(this, "Label1", "3", QFont());
+  Label1 = ui::MakeLabel(this, "Label1", "3", QFont());
   Label1->adjustSize();
   Label1->move(240, 140);
   Label1->hide();
   ui::MakeOutline(this, "Shape2", QRect(8, 8, 378, 152));
 
   // Middle band: the tools.
-  Command3 = MakeButton(this, "Command3", "&Tools", "Tools by Marvesk", button, QRect(20, 180, 90, 30));
-  Label2 = MakeLabel(this, "Label2", "This button contains additional tools of this application", button);
+  Command3 = ui::MakePushButton(this, "Command3", "&Tools", "Tools by Marvesk", QRect(20, 180, 90, 30), button);
+  Label2 = ui::MakeLabel(this, "Label2", "This button contains additional tools of this application", button);
   Label2->setWordWrap(true);
   Label2->setGeometry(122, 174, 252, 42);
   ui::MakeOutline(this, "Shape3", QRect(8, 166, 378, 54));
 
   // Bottom band.
-  Command1 = MakeButton(this, "Command1", "&Read Me", "Read Me", button, QRect(20, 242, 104, 34));
+  Command1 = ui::MakePushButton(this, "Command1", "&Read Me", "Read Me", QRect(20, 242, 104, 34), button);
   QPalette white = Command1->palette();
   white.setColor(QPalette::Button, Qt::white);
   Command1->setPalette(white);
-  Command2 = MakeButton(this, "Command2", "&About", "About Marvesk", button, QRect(145, 242, 104, 34));
-  cmdExit = MakeButton(this, "cmdExit", "&Exit", "Exit Application", button, QRect(270, 242, 104, 34));
+  Command2 = ui::MakePushButton(this, "Command2", "&About", "About Marvesk", QRect(145, 242, 104, 34), button);
+  cmdExit = ui::MakePushButton(this, "cmdExit", "&Exit", "Exit Application", QRect(270, 242, 104, 34), button);
   ui::MakeOutline(this, "Shape1", QRect(8, 226, 378, 66));
 
   setTabOrder(cmdLock, cmdUnLock);

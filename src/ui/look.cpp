@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -92,6 +94,28 @@ const QCursor& HandCursor() {
 
 void UseHandCursor(QWidget* widget) {
   for (auto* button : widget->findChildren<QAbstractButton*>()) button->setCursor(HandCursor());
+}
+
+QPushButton* MakePushButton(QWidget* parent, const char* name, const char* caption, const char* tooltip, QRect place,
+                            const QFont& font) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(QString::fromUtf8(tooltip));
+  button->setFont(font);
+  button->setGeometry(place);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QFont& font, QColor color) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setFont(font);
+  if (color.isValid()) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+  }
+  return label;
 }
 
 QWidget* MakeOutline(QWidget* parent, const char* name, QRect rect) {

@@ -2,11 +2,14 @@
 // What every window shares: sizes in twips, the classic fonts, the white fixed-size frame and the
 // pointing hand.
 
+#include <QColor>
 #include <QFont>
 #include <QRect>
 
-class QWidget;
 class QCursor;
+class QLabel;
+class QPushButton;
+class QWidget;
 
 namespace marvesk::ui {
 
@@ -44,6 +47,13 @@ const QCursor& HandCursor();
 
 // Gives the hand to the widget and to every push button inside it.
 void UseHandCursor(QWidget* widget);
+
+// A push button named as the window was drawn, with its caption, tooltip, place and font.
+QPushButton* MakePushButton(QWidget* parent, const char* name, const char* caption, const char* tooltip, QRect place,
+                            const QFont& font = MsSansSerif(8.25, true));
+
+// A label named as the window was drawn; an invalid colour keeps the window's text colour.
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QFont& font, QColor color = QColor());
 
 // A one-pixel rectangle outline.
 QWidget* MakeOutline(QWidget* parent, const char* name, QRect rect);

@@ -15,26 +15,6 @@
 namespace marvesk::tools::autorun {
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QFont& font, QColor color) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setFont(font);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tooltip,
-                        const QFont& font, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(QString::fromUtf8(tooltip));
-  button->setFont(font);
-  button->setGeometry(place);
-  return button;
-}
-
 // While the removal runs the window keeps painting and the program's timers keep ticking; the
 // window takes no input meanwhile and shows the busy pointer.
 class BusyWhileWaiting final : public WaitFeedback {
@@ -81,7 +61,7 @@ void frmAuto::BuildControls() {
   Image1->setScaledContents(true);
   Image1->setGeometry(6, 6, ui::Twips(675), ui::Twips(705));
 
-  Label4 = MakeLabel(this, "Label4", "Erasers Folders Autorun.inf", ui::MsSansSerif(18, true), Qt::red);
+  Label4 = ui::MakeLabel(this, "Label4", "Erasers Folders Autorun.inf", ui::MsSansSerif(18, true), Qt::red);
   Label4->adjustSize();
   Label4->move(62, 6 + (Image1->height() - Label4->height()) / 2);
 
@@ -95,15 +75,15 @@ void frmAuto::BuildControls() {
   Drive1->setFont(ui::MsSansSerif(8.25));
   Drive1->setGeometry(10, 28, 170, 24);
 
-  cmdHapus = MakeButton(this, "cmdHapus", "&Delete Autorun.inf", "Delete Now", ui::MsSansSerif(12, true),
-                        QRect(198, 60, ui::Twips(2775), ui::Twips(975)));
+  cmdHapus = ui::MakePushButton(this, "cmdHapus", "&Delete Autorun.inf", "Delete Now", QRect(198, 60, ui::Twips(2775), ui::Twips(975)),
+                                ui::MsSansSerif(12, true));
 
   // Holds the selected drive; never shown.
-  Label1 = MakeLabel(this, "Label1", "Label1", ui::MsSansSerif(8.25), Qt::black);
+  Label1 = ui::MakeLabel(this, "Label1", "Label1", ui::MsSansSerif(8.25), Qt::black);
   Label1->move(200, 132);
   Label1->hide();
 
-  Label2 = MakeLabel(this, "Label2",
+  Label2 = ui::MakeLabel(this, "Label2",
                      "Windows Operating System does not allow to delete Autorun.inf folder because in it there are "
                      "the names of the folders that lead users are not permitted to remove manually, namely: con, "
                      "aux, and nul.xxxxxxx.",
@@ -112,12 +92,12 @@ void frmAuto::BuildControls() {
   Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label2->setGeometry(6, 128, 375, 42);
 
-  Label3 = MakeLabel(this, "Label3", "For more information, go here:", ui::MsSansSerif(9.75, true), Qt::red);
+  Label3 = ui::MakeLabel(this, "Label3", "For more information, go here:", ui::MsSansSerif(9.75, true), Qt::red);
   Label3->adjustSize();
   Label3->move(8, 170);
 
-  Label5 = MakeLabel(this, "Label5", kArticle120716, ui::MsSansSerif(8.25, true), Qt::blue);
-  Label6 = MakeLabel(this, "Label6", kArticle279868, ui::MsSansSerif(8.25, true), Qt::blue);
+  Label5 = ui::MakeLabel(this, "Label5", kArticle120716, ui::MsSansSerif(8.25, true), Qt::blue);
+  Label6 = ui::MakeLabel(this, "Label6", kArticle279868, ui::MsSansSerif(8.25, true), Qt::blue);
   int linkTop = 189;
   for (QLabel* link : {Label5, Label6}) {
     link->adjustSize();
@@ -127,7 +107,7 @@ void frmAuto::BuildControls() {
     linkTop += link->height() + 2;
   }
 
-  Command1 = MakeButton(this, "Command1", "&Close", "Close", ui::MsSansSerif(8.25, true), QRect(303, 186, 80, 28));
+  Command1 = ui::MakePushButton(this, "Command1", "&Close", "Close", QRect(303, 186, 80, 28));
 
   setTabOrder(Drive1, cmdHapus);
   setTabOrder(cmdHapus, Command1);

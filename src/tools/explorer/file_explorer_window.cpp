@@ -35,16 +35,6 @@ QLabel* MakeStatusLabel(QWidget* parent, const char* name, QRect place) {
   return label;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tooltip, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(QString::fromUtf8(tooltip));
-  button->setFont(ui::MsSansSerif(8.25, true));
-  button->setAutoDefault(false);
-  button->setGeometry(place);
-  return button;
-}
-
 // White and black, as the list view is.
 void PaintAsList(QWidget* control) {
   QPalette palette = control->palette();
@@ -116,8 +106,10 @@ void frmBrowse::BuildControls() {
   lblDirSize = MakeStatusLabel(this, "lblDirSize", QRect(340, 242, 168, 20));
   lblFileNum = MakeStatusLabel(this, "lblFileNum", QRect(509, 242, 168, 20));
 
-  cmdRemove = MakeButton(this, "cmdRemove", "&Run", "Run File/Application", QRect(297, 272, 90, 28));
-  Button1 = MakeButton(this, "Button1", "&Close", "Close", QRect(587, 272, 90, 28));
+  cmdRemove = ui::MakePushButton(this, "cmdRemove", "&Run", "Run File/Application", QRect(297, 272, 90, 28));
+  Button1 = ui::MakePushButton(this, "Button1", "&Close", "Close", QRect(587, 272, 90, 28));
+  cmdRemove->setAutoDefault(false);
+  Button1->setAutoDefault(false);
 
   for (QWidget* control : {static_cast<QWidget*>(Drive1), static_cast<QWidget*>(Dir1), static_cast<QWidget*>(File1)}) {
     PaintAsList(control);

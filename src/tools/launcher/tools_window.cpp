@@ -10,15 +10,6 @@
 namespace marvesk::tools::launcher {
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, const char* tooltip, QRect place) {
-  auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(QString::fromUtf8(tooltip));
-  button->setFont(ui::MsSansSerif(8.25, true));
-  button->setGeometry(place);
-  return button;
-}
-
 // Pixels inside the 4215 x 2400 twips window (a client area of 275 x 129).
 constexpr QRect kGroupPlace(4, 0, 267, 86);
 constexpr int kButtonWidth = 123, kButtonHeight = 28;
@@ -38,17 +29,17 @@ Form3::Form3(ToolWindows& tools, QWidget* parent) : QDialog(parent), tools_(tool
   Frame1->setFont(ui::MsSansSerif(9.75, true));
   Frame1->setGeometry(kGroupPlace);
 
-  Command2 = MakeButton(Frame1, "Command2", "&Autorun Killer", "Delete Autorun.inf Folder",
+  Command2 = ui::MakePushButton(Frame1, "Command2", "&Autorun Killer", "Delete Autorun.inf Folder",
                         QRect(kLeft, kTopRow, kButtonWidth, kButtonHeight));
-  Command3 = MakeButton(Frame1, "Command3", "&Task Manager", "Task Manager",
+  Command3 = ui::MakePushButton(Frame1, "Command3", "&Task Manager", "Task Manager",
                         QRect(kRight, kTopRow, kButtonWidth, kButtonHeight));
-  Command5 = MakeButton(Frame1, "Command5", "&Calculator", "Classic Calculator",
+  Command5 = ui::MakePushButton(Frame1, "Command5", "&Calculator", "Classic Calculator",
                         QRect(kLeft, kBottomRow, kButtonWidth, kButtonHeight));
-  Command1 = MakeButton(Frame1, "Command1", "&File Explorer", "File Explorer",
+  Command1 = ui::MakePushButton(Frame1, "Command1", "&File Explorer", "File Explorer",
                         QRect(kRight, kBottomRow, kButtonWidth, kButtonHeight));
-  Command4 = MakeButton(this, "Command4", "&About", "About",
+  Command4 = ui::MakePushButton(this, "Command4", "&About", "About",
                         QRect(kGroupPlace.left(), kLowerTop, kButtonWidth + 4, kLowerHeight));
-  Command9 = MakeButton(this, "Command9", "&Close", "Close",
+  Command9 = ui::MakePushButton(this, "Command9", "&Close", "Close",
                         QRect(kGroupPlace.right() - kButtonWidth - 3, kLowerTop, kButtonWidth + 4, kLowerHeight));
 
   setTabOrder(Command2, Command3);

@@ -18,14 +18,9 @@ constexpr int kMargin = 5;
 constexpr int kButtonWidth = ui::Twips(1455);
 constexpr int kButtonHeight = ui::Twips(375);
 
-QPushButton* MakeButton(QWidget* window, const char* name, const QString& caption, const QString& tip, int x,
-                        int y) {
-  auto* button = new QPushButton(caption, window);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolTip(tip);
-  button->setFont(ui::MsSansSerif(8.25, true));
-  button->setGeometry(x, y, kButtonWidth, kButtonHeight);
-  // No button is the default: Enter in the list must not end the selected process.
+// No button is the default: Enter in the list must not end the selected process.
+QPushButton* MakeButton(QWidget* window, const char* name, const char* caption, const char* tip, int x, int y) {
+  auto* button = ui::MakePushButton(window, name, caption, tip, QRect(x, y, kButtonWidth, kButtonHeight));
   button->setAutoDefault(false);
   return button;
 }
@@ -66,10 +61,9 @@ frmTask::frmTask(const ui::Services& services, QWidget* owner) : QDialog(owner),
 
   const int left = ListView1->x();
   const int right = ListView1->x() + ListView1->width() - kButtonWidth;
-  Button1 = MakeButton(this, "Button1", QStringLiteral("&End Task"), QStringLiteral("End Task"), left, buttonTop);
-  Button2 = MakeButton(this, "Button2", QStringLiteral("&Refresh"), QStringLiteral("Refresh List"),
-                       (left + right) / 2, buttonTop);
-  Button3 = MakeButton(this, "Button3", QStringLiteral("&Close"), QStringLiteral("Close"), right, buttonTop);
+  Button1 = MakeButton(this, "Button1", "&End Task", "End Task", left, buttonTop);
+  Button2 = MakeButton(this, "Button2", "&Refresh", "Refresh List", (left + right) / 2, buttonTop);
+  Button3 = MakeButton(this, "Button3", "&Close", "Close", right, buttonTop);
   ui::UseHandCursor(this);
 
   setTabOrder(ListView1, Button1);
