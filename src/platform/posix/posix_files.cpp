@@ -45,6 +45,40 @@ bool StatEntry(int folder, const char* name, struct stat& info, bool& isLink) {
   return true;
 }
 
+// A folder open for reading its entries, closed with the reader.
+class FolderReader {
+ public:
+  // 0 when the folder is open, else why not.
+  Status Open(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return StatusOfErrno(errno);
+    listing_ = ::fdopendir(descriptor);
+    if (listing_ == nullptr) {
+      const int error = errno;
+      ::close(descriptor);
+      return StatusOfErrno(error);
+    }
+    return kErrorSuccess;
+  }
+  ~FolderReader() {
+    if (listing_ != nullptr) ::closedir(listing_);
+  }
+
+  int Descriptor() const { return ::dirfd(listing_); }
+
+  // The next entry other than "." and "..", or null at the end.
+  const dirent* Next() {
+    while (const dirent* entry = ::readdir(listing_)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") return entry;
+    }
+    return nullptr;
+  }
+
+ private:
+  DIR* listing_ = nullptr;
+};
+
 }  // namespace
 
 PosixFiles::PosixFiles(const DriveTable& drives, std::string executablePath)
@@ -72,24 +106,15 @@ Status PosixFiles::ListFolder(std::string_view folder, std::vector<FolderEntry>&
   entries.clear();
   const auto posixPath = ToPosixPath(drives_, folder);
   if (!posixPath) return kErrorPathNotFound;
-  const int descriptor = ::open(posixPath->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return StatusOfErrno(errno);
-  DIR* listing = ::fdopendir(descriptor);
-  if (listing == nullptr) {
-    const int error = errno;
-    ::close(descriptor);
-    return StatusOfErrno(error);
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  FolderReader reader;
+  if (const Status opened = reader.Open(*posixPath); opened != kErrorSuccess) return opened;
+  while (const dirent* entry = reader.Next()) {
     struct stat info {};
     bool isLink = false;
     // An entry removed since the listing began is simply not there.
-    if (!StatEntry(descriptor, entry->d_name, info, isLink)) continue;
-    entries.push_back({std::string(name), AttributesOf(name, info, isLink), FactsOf(info)});
+    if (!StatEntry(reader.Descriptor(), entry->d_name, info, isLink)) continue;
+    entries.push_back({entry->d_name, AttributesOf(entry->d_name, info, isLink), FactsOf(info)});
   }
-  ::closedir(listing);
   std::sort(entries.begin(), entries.end(), EntryOrder);
   return kErrorSuccess;
 }
@@ -98,26 +123,17 @@ Status PosixFiles::ListSubfolders(std::string_view folder, std::vector<std::stri
   names.clear();
   const auto posixPath = ToPosixPath(drives_, folder);
   if (!posixPath) return kErrorPathNotFound;
-  const int descriptor = ::open(posixPath->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return StatusOfErrno(errno);
-  DIR* listing = ::fdopendir(descriptor);
-  if (listing == nullptr) {
-    const int error = errno;
-    ::close(descriptor);
-    return StatusOfErrno(error);
-  }
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  FolderReader reader;
+  if (const Status opened = reader.Open(*posixPath); opened != kErrorSuccess) return opened;
+  while (const dirent* entry = reader.Next()) {
     // The entry's type saves a stat for all but links and file systems that do not tell it.
     bool isFolder = entry->d_type == DT_DIR;
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       struct stat info {};
-      isFolder = ::fstatat(descriptor, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+      isFolder = ::fstatat(reader.Descriptor(), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
-    if (isFolder) names.emplace_back(name);
+    if (isFolder) names.emplace_back(entry->d_name);
   }
-  ::closedir(listing);
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NameOrder(a, b); });
   return kErrorSuccess;
 }
