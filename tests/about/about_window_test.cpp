@@ -225,18 +225,7 @@ TEST_F(AboutWindow, FaqHiddenOrMissingGivesTheErrorAndTheWindowStays) {
 }
 
 TEST_F(AboutWindow, CloseAndTheCloseBoxEndTheModalWait) {
-  for (const bool closeBox : {false, true}) {
-    SCOPED_TRACE(closeBox ? "close box" : "Close");
-    WhenModalShown([&](QWidget* modal) {
-      if (closeBox) {
-        modal->close();
-      } else {
-        Click(Find<QPushButton>(modal, "Command1"));
-      }
-    });
-    window->exec();
-    EXPECT_FALSE(window->isVisible());
-  }
+  testing::ExpectCloseAndCloseBoxEndTheModalWait(*window, "Command1");
 }
 
 // The main window's "&About" opens a new About window each time, modally, and it is gone once
@@ -245,26 +234,11 @@ TEST(MainWindowAbout, OpensAFreshModalAboutWindowEachTime) {
   testing::FakePlatform platform;
   shell::PasswordStore passwords(platform.registry);
   shell::Form1 main(platform.Services(), passwords);
-  for (int opening = 0; opening < 2; ++opening) {
-    SCOPED_TRACE(opening);
-    bool shown = false;
-    bool destroyed = false;
-    WhenModalShown([&](QWidget* modal) {
-      shown = true;
-      EXPECT_NE(dynamic_cast<Form2*>(modal), nullptr);
-      EXPECT_EQ(modal->objectName(), "Form2");
-      EXPECT_TRUE(modal->isModal());
-      EXPECT_EQ(QApplication::activeModalWidget(), modal);
-      // Each opening starts from the first control.
-      EXPECT_EQ(modal->focusWidget(), Find<QPushButton>(modal, "Command2"));
-      Find<QPushButton>(modal, "Command3")->setFocus();
-      QObject::connect(modal, &QObject::destroyed, [&] { destroyed = true; });
-      Click(Find<QPushButton>(modal, "Command1"));
-    });
-    Click(Find<QPushButton>(&main, "Command2"));
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(destroyed);
-  }
+  testing::ExpectFreshModalEachOpening<Form2>(Find<QPushButton>(&main, "Command2"), "Command1", [](QWidget* modal) {
+    // Each opening starts from the first control.
+    EXPECT_EQ(modal->focusWidget(), Find<QPushButton>(modal, "Command2"));
+    Find<QPushButton>(modal, "Command3")->setFocus();
+  });
 }
 
 }  // namespace

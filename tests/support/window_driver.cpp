@@ -29,6 +29,21 @@ void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs) {
   QTimer::singleShot(0, [=] { PollForModal(shared, clock, timeoutMs); });
 }
 
+void ExpectCloseAndCloseBoxEndTheModalWait(QDialog& window, const char* closeButton) {
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : closeButton);
+    WhenModalShown([&](QWidget* modal) {
+      if (closeBox) {
+        modal->close();
+      } else {
+        Click(Find<QWidget>(modal, closeButton));
+      }
+    });
+    window.exec();
+    EXPECT_FALSE(window.isVisible());
+  }
+}
+
 void Click(QWidget* button) {
   ASSERT_NE(button, nullptr);
   QTest::mouseClick(button, Qt::LeftButton);

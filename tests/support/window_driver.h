@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -28,5 +29,35 @@ inline bool Showing(const QWidget* widget) { return !widget->isHidden(); }
 
 // Clicks a push button with the mouse, as a user would.
 void Click(QWidget* button);
+
+// Clicks opener twice; each time a new window of type Window must come up as the modal window
+// (alsoCheck looks at it further), close through its closeButton, and be destroyed.
+template <typename Window>
+void ExpectFreshModalEachOpening(QWidget* opener, const char* closeButton,
+                                 const std::function<void(QWidget* modal)>& alsoCheck = {}) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    bool shown = false;
+    bool destroyed = false;
+    WhenModalShown([&](QWidget* modal) {
+      shown = true;
+      EXPECT_NE(dynamic_cast<Window*>(modal), nullptr);
+      const QString className = QString::fromLatin1(Window::staticMetaObject.className());
+      EXPECT_EQ(modal->objectName(), className.mid(className.lastIndexOf(u':') + 1));
+      EXPECT_TRUE(modal->isModal());
+      EXPECT_EQ(QApplication::activeModalWidget(), modal);
+      if (alsoCheck) alsoCheck(modal);
+      QObject::connect(modal, &QObject::destroyed, [&] { destroyed = true; });
+      Click(Find<QWidget>(modal, closeButton));
+    });
+    Click(opener);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(destroyed);
+  }
+}
+
+// Runs the window modally twice, ended once by its closeButton and once by the close box: each
+// ends the modal wait and hides the window.
+void ExpectCloseAndCloseBoxEndTheModalWait(QDialog& window, const char* closeButton);
 
 }  // namespace marvesk::testing

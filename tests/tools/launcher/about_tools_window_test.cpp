@@ -87,18 +87,7 @@ TEST(AboutToolsWindow, ShowsTheVersionTheSentenceAndOneLinePerTool) {
 
 TEST(AboutToolsWindow, CloseAndTheCloseBoxEndTheModalWait) {
   Form4 window;
-  for (const bool closeBox : {false, true}) {
-    SCOPED_TRACE(closeBox ? "close box" : "Close");
-    WhenModalShown([&](QWidget* modal) {
-      if (closeBox) {
-        modal->close();
-      } else {
-        Click(Find<QPushButton>(modal, "Command1"));
-      }
-    });
-    window.exec();
-    EXPECT_FALSE(window.isVisible());
-  }
+  testing::ExpectCloseAndCloseBoxEndTheModalWait(window, "Command1");
 }
 
 }  // namespace

@@ -120,40 +120,13 @@ TEST_F(ToolsWindow, EachToolButtonOpensItsOwnTool) {
 }
 
 TEST_F(ToolsWindow, AboutOpensAFreshAboutToolsPageModallyEachTime) {
-  for (int opening = 0; opening < 2; ++opening) {
-    SCOPED_TRACE(opening);
-    bool shown = false;
-    bool destroyed = false;
-    WhenModalShown([&](QWidget* modal) {
-      shown = true;
-      EXPECT_NE(dynamic_cast<Form4*>(modal), nullptr);
-      EXPECT_EQ(modal->objectName(), "Form4");
-      EXPECT_TRUE(modal->isModal());
-      EXPECT_EQ(QApplication::activeModalWidget(), modal);
-      QObject::connect(modal, &QObject::destroyed, [&] { destroyed = true; });
-      Click(Find<QPushButton>(modal, "Command1"));
-    });
-    Click(Find<QPushButton>(&window, "Command4"));
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(destroyed);
-    EXPECT_TRUE(tools.opened.empty());
-  }
+  testing::ExpectFreshModalEachOpening<Form4>(Find<QPushButton>(&window, "Command4"), "Command1");
+  EXPECT_TRUE(tools.opened.empty());
 }
 
 TEST_F(ToolsWindow, CloseAndTheCloseBoxEndTheModalWait) {
-  for (const bool closeBox : {false, true}) {
-    SCOPED_TRACE(closeBox ? "close box" : "Close");
-    WhenModalShown([&](QWidget* modal) {
-      if (closeBox) {
-        modal->close();
-      } else {
-        Click(Find<QPushButton>(modal, "Command9"));
-      }
-    });
-    window.exec();
-    EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(tools.opened.empty());
-  }
+  testing::ExpectCloseAndCloseBoxEndTheModalWait(window, "Command9");
+  EXPECT_TRUE(tools.opened.empty());
 }
 
 // The main window's "&Tools" opens a new Tools window each time, modally, and it is gone once
@@ -162,23 +135,7 @@ TEST(MainWindowTools, OpensAFreshModalToolsWindowEachTime) {
   testing::FakePlatform platform;
   shell::PasswordStore passwords(platform.registry);
   shell::Form1 main(platform.Services(), passwords);
-  for (int opening = 0; opening < 2; ++opening) {
-    SCOPED_TRACE(opening);
-    bool shown = false;
-    bool destroyed = false;
-    WhenModalShown([&](QWidget* modal) {
-      shown = true;
-      EXPECT_NE(dynamic_cast<Form3*>(modal), nullptr);
-      EXPECT_EQ(modal->objectName(), "Form3");
-      EXPECT_TRUE(modal->isModal());
-      EXPECT_EQ(QApplication::activeModalWidget(), modal);
-      QObject::connect(modal, &QObject::destroyed, [&] { destroyed = true; });
-      Click(Find<QPushButton>(modal, "Command9"));
-    });
-    Click(Find<QPushButton>(&main, "Command3"));
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(destroyed);
-  }
+  testing::ExpectFreshModalEachOpening<Form3>(Find<QPushButton>(&main, "Command3"), "Command9");
 }
 
 }  // namespace
