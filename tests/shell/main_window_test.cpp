@@ -54,10 +54,16 @@ class MainWindowTest : public ::testing::Test {
   }
 
   // Waits for the poll to have read a value: Label1 holds what it read.
+  // Waits for two ticks of the poll after it has read that value (the first may have begun
+  // before the value changed).
   void WaitForPoll(const QString& read) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Get<QLabel>("Label1")->text() == read; }, 2000))
+    int ticksSinceRead = 0;
+    const auto counting = QObject::connect(Get<ui::WinTimer>("Timer1"), &ui::WinTimer::Timer, [&] {
+      ticksSinceRead = Get<QLabel>("Label1")->text() == read ? ticksSinceRead + 1 : 0;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticksSinceRead >= 2; }, 2000))
         << "Label1 holds " << Get<QLabel>("Label1")->text().toStdString();
-    QTest::qWait(20);  // and a few ticks more
+    QObject::disconnect(counting);
   }
 
   struct Display {
