@@ -51,26 +51,47 @@ bool CreateRegKey(Registry& registry, RegKey root, std::string_view keyPath) {
 
 bool SetRegValue(Registry& registry, RegKey root, std::string_view keyPath, std::string_view valueName,
                  RegValue& value, std::int32_t typeCode) {
-  CreateRegKey(registry, root, keyPath);
+  return SetRegValueStatus(registry, root, keyPath, valueName, value, typeCode) == platform::kErrorSuccess;
+}
+
+Status SetRegValueStatus(Registry& registry, RegKey root, std::string_view keyPath, std::string_view valueName,
+                         RegValue& value, std::int32_t typeCode) {
+  RegKey created = 0;
+  const Status create = registry.CreateKey(root, keyPath, kAccessMask, created);
+  if (create == platform::kErrorSuccess) registry.CloseKey(created);
   if (IsEmpty(value) || IsEmptyText(value)) value = kPlaceholder;
-  if (typeCode != kTypeText && typeCode != kTypeDword) return false;
+  if (typeCode != kTypeText && typeCode != kTypeDword) return platform::kErrorInvalidParameter;
 
   RegKey key = 0;
   const Status opened = registry.OpenKey(root, keyPath, kAccessMask, key);
-  if (opened != platform::kErrorSuccess) return false;
+  // A create that failed says why better than the open of a key it could not make.
+  if (opened != platform::kErrorSuccess) return create != platform::kErrorSuccess ? create : opened;
   const Status written = WriteTypedValue(registry, key, valueName, typeCode, value);
   registry.CloseKey(key);
-  return written == platform::kErrorSuccess;
+  return written;
 }
 
-RegValue GetRegValue(Registry& registry, RegKey root, std::string_view keyPath, std::string_view valueName) {
+namespace {
+
+RegValue ReadWith(Registry& registry, RegKey root, std::string_view keyPath, std::string_view valueName,
+                  platform::RegSam access) {
   RegValue value;
   RegKey key = 0;
-  if (registry.OpenKey(root, keyPath, kAccessMask, key) != platform::kErrorSuccess) return value;
+  if (registry.OpenKey(root, keyPath, access, key) != platform::kErrorSuccess) return value;
   ReadTypedValue(registry, key, valueName, value);
   if (value == kPlaceholder) value = std::string();
   registry.CloseKey(key);
   return value;
+}
+
+}  // namespace
+
+RegValue GetRegValue(Registry& registry, RegKey root, std::string_view keyPath, std::string_view valueName) {
+  return ReadWith(registry, root, keyPath, valueName, kAccessMask);
+}
+
+RegValue GetRegValueReadOnly(Registry& registry, RegKey root, std::string_view keyPath, std::string_view valueName) {
+  return ReadWith(registry, root, keyPath, valueName, kReadOnlyMask);
 }
 
 Status WriteTypedValue(Registry& registry, RegKey key, std::string_view valueName, std::int32_t typeCode,

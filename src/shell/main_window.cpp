@@ -7,7 +7,7 @@
 #include <QSessionManager>
 
 #include "about/about_window.h"
-#include "registry/mod_reg.h"
+#include "lock/lock_action.h"
 #include "shell/main_window_texts.h"
 #include "shell/modvista.h"
 #include "shell/password_dialog.h"
@@ -132,27 +132,24 @@ bool Form1::Load() {
   return true;
 }
 
-void Form1::cmdLock_Click() {
-  modReg::RegValue value = std::string("4");
-  modReg::SetRegValue(services_.registry, lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, value,
-                      modReg::kTypeDword);
-  cmdLock->setEnabled(false);
-  cmdUnLock->setEnabled(true);
-  imgLock->show();
-  imgUnLock->hide();
-  services_.messageBoxes.Show(texts::kLockedMessage, texts::kLockedTitle, MessageIcon::Warning, MessageButtons::Ok);
-}
+void Form1::cmdLock_Click() { SwitchLock(lock::LockAction::Lock); }
 
-void Form1::cmdUnLock_Click() {
-  modReg::RegValue value = std::string("3");
-  modReg::SetRegValue(services_.registry, lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, value,
-                      modReg::kTypeDword);
-  cmdUnLock->setEnabled(false);
-  cmdLock->setEnabled(true);
-  imgUnLock->show();
-  imgLock->hide();
-  services_.messageBoxes.Show(texts::kUnlockedMessage, texts::kUnlockedTitle, MessageIcon::Warning,
-                              MessageButtons::Ok);
+void Form1::cmdUnLock_Click() { SwitchLock(lock::LockAction::Unlock); }
+
+void Form1::SwitchLock(lock::LockAction action) {
+  const platform::Status written = lock::WriteLockValue(services_.registry, action);
+  if (written == platform::kErrorSuccess) {
+    const bool locking = action == lock::LockAction::Lock;
+    cmdLock->setEnabled(!locking);
+    cmdUnLock->setEnabled(locking);
+    imgLock->setVisible(locking);
+    imgUnLock->setVisible(!locking);
+  } else {
+    // Nothing changed: show what the registry holds, never the state asked for.
+    Timer1_Timer();
+  }
+  const lock::LockReport report = lock::ReportOf(action, written);
+  services_.messageBoxes.Show(report.text, report.title, report.icon, MessageButtons::Ok);
 }
 
 void Form1::Command1_Click() {
@@ -172,8 +169,7 @@ void Form1::Command3_Click() {
 void Form1::cmdExit_Click() { close(); }
 
 void Form1::Timer1_Timer() {
-  const auto value = modReg::GetRegValue(services_.registry, lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName);
-  const std::string valueText = lock::LockValueText(value);
+  const std::string valueText = lock::ReadLockValueText(services_.registry);
   Label1->setText(QString::fromStdString(valueText));
   ShowPolledState(lock::LockStateOf(valueText));
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "lock/lock_action.h"
 #include "lock/usb_lock.h"
 #include "ui/services.h"
 
@@ -48,6 +49,7 @@ class Form1 final : public QWidget {
   void BuildControls();
   void cmdLock_Click();
   void cmdUnLock_Click();
+  void SwitchLock(lock::LockAction action);
   void Command1_Click();
   void Command2_Click();
   void Command3_Click();

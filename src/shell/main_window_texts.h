@@ -1,14 +1,10 @@
 #pragma once
-// The main window's messages.
+// The main window's messages (the lock's own are in lock/lock_action.h).
 
 #include <string_view>
 
 namespace marvesk::shell::texts {
 
-inline constexpr std::string_view kLockedMessage = " USB Port has been locked by Marvesk";
-inline constexpr std::string_view kLockedTitle = "Locked";
-inline constexpr std::string_view kUnlockedMessage = " USB Port has been unlocked by Marvesk";
-inline constexpr std::string_view kUnlockedTitle = "Unlocked";
 inline constexpr std::string_view kQuitQuestion = "Are you sure you want to quit ?";
 inline constexpr std::string_view kQuitTitle = "Exit";
 inline constexpr std::string_view kReadMeTitle = "About the protection";

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 #include "lock/usb_lock.h"
 #include "shell/main_window_texts.h"
@@ -156,18 +157,75 @@ TEST_F(MainWindowTest, LockThenUnlockWriteTheValueAndShowOneSide) {
   EXPECT_EQ(Shown(), (Display{"Unlocked", false, true, true, false}));
 }
 
-TEST_F(MainWindowTest, LockWithoutRightsChangesTheDisplayButNotTheRegistry) {
-  SetLockValue(3);
-  Start();
-  WaitForPoll("3");
+TEST_F(MainWindowTest, LockAndUnlockReportWhatTheWriteDid) {
+  using Call = testing::FakeRegistry::Call;
+  const Display locked{"Locked", true, false, false, true};
+  const Display unlocked{"Unlocked", false, true, true, false};
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakeRegistry&)> refuse;
+    const char* button;
+    std::uint32_t before, after;
+    testing::ShownMessage message;
+  } const cases[] = {
+      {"lock", [](auto&) {}, "cmdLock", 3, 4,
+       {" USB Port has been locked by Marvesk", "Locked", MessageIcon::Warning, MessageButtons::Ok}},
+      {"unlock", [](auto&) {}, "cmdUnLock", 4, 3,
+       {" USB Port has been unlocked by Marvesk", "Unlocked", MessageIcon::Warning, MessageButtons::Ok}},
+      {"lock without rights", [](auto& r) { r.DenyWrites(true); }, "cmdLock", 3, 3,
+       {"USB Port could not be locked.\r\n\r\nMarvesk needs administrator rights to change it.", "Attention",
+        MessageIcon::Stop, MessageButtons::Ok}},
+      {"unlock without rights", [](auto& r) { r.DenyWrites(true); }, "cmdUnLock", 4, 4,
+       {"USB Port could not be unlocked.\r\n\r\nMarvesk needs administrator rights to change it.", "Attention",
+        MessageIcon::Stop, MessageButtons::Ok}},
+      {"lock refused", [](auto& r) { r.FailWith(Call::Set, 1016); }, "cmdLock", 3, 3,
+       {"USB Port could not be locked.\r\n\r\nThe system refused the change (error 1016).", "Attention",
+        MessageIcon::Stop, MessageButtons::Ok}},
+      {"unlock refused", [](auto& r) { r.FailWith(Call::Set, 1016); }, "cmdUnLock", 4, 4,
+       {"USB Port could not be unlocked.\r\n\r\nThe system refused the change (error 1016).", "Attention",
+        MessageIcon::Stop, MessageButtons::Ok}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.registry = {};
+    SetLockValue(c.before);
+    Start();
+    WaitForPoll(QString::number(c.before));
+    c.refuse(platform_.registry);
+
+    platform_.messageBoxes.Forget();
+    platform_.messageBoxes.Answer(MessageAnswer::Ok);
+    Click(Get<QPushButton>(c.button));
+    ASSERT_EQ(platform_.messageBoxes.Shown().size(), 1u);
+    const auto& shown = platform_.messageBoxes.Last();
+    EXPECT_EQ(shown.text, c.message.text);
+    EXPECT_EQ(shown.title, c.message.title);
+    EXPECT_EQ(shown.icon, c.message.icon);
+    EXPECT_EQ(shown.buttons, c.message.buttons);
+    EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
+              (std::vector<std::uint8_t>{static_cast<std::uint8_t>(c.after), 0, 0, 0}));
+    // Right after the click: a failed write shows the state the registry holds, never the one asked for.
+    const Display expected = c.after == 4 ? locked : unlocked;
+    const Display clicked = Shown();
+    EXPECT_EQ(clicked.lockShown, expected.lockShown);
+    EXPECT_EQ(clicked.unlockShown, expected.unlockShown);
+    EXPECT_EQ(clicked.lockEnabled, expected.lockEnabled);
+    EXPECT_EQ(clicked.unlockEnabled, expected.unlockEnabled);
+    WaitForPoll(QString::number(c.after));
+    EXPECT_EQ(Shown(), expected);
+    form_.reset();
+  }
+}
+
+TEST_F(MainWindowTest, PollShowsTheStateToAUserWhoMayNotChangeIt) {
+  SetLockValue(4);
   platform_.registry.DenyWrites(true);
-  platform_.messageBoxes.Answer(MessageAnswer::Ok);
-  Click(Get<QPushButton>("cmdLock"));
-  EXPECT_EQ(platform_.messageBoxes.Last().title, "Locked");
-  EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
-            (std::vector<std::uint8_t>{3, 0, 0, 0}));
-  WaitForPoll("");
-  EXPECT_EQ(Shown(), (Display{"Unlocked", true, false, false, true})) << "nothing could be read back";
+  Start();
+  WaitForPoll("4");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
+  SetLockValue(3);
+  WaitForPoll("3");
+  EXPECT_EQ(Shown(), (Display{"Unlocked", false, true, true, false}));
 }
 
 TEST_F(MainWindowTest, ChangeMadeElsewhereMovesTheWholeDisplay) {

@@ -37,6 +37,11 @@ bool FakeRegistry::PathOf(RegKey parent, std::string_view subKey, std::string& p
   return true;
 }
 
+Status FakeRegistry::FailureOf(Call call) const {
+  const auto failure = failures_.find(call);
+  return failure == failures_.end() ? kErrorSuccess : failure->second;
+}
+
 void FakeRegistry::Put(RegKey root, std::string_view keyPath, std::string_view valueName, RegType type,
                        std::vector<std::uint8_t> bytes) {
   std::string path;
@@ -78,6 +83,7 @@ Status FakeRegistry::CreateKey(RegKey parent, std::string_view subKey, RegSam ac
   std::string path;
   if (!PathOf(parent, subKey, path)) return kErrorInvalidHandle;
   if (!subKey.empty() && subKey.front() == '\\') return kErrorBadPathname;
+  if (const Status failure = FailureOf(Call::Create)) return failure;
   if (keys_.count(path) == 0) {
     if (denyWrites_) return kErrorAccessDenied;
     for (auto cut = path.find('\\'); cut != std::string::npos; cut = path.find('\\', cut + 1)) keys_[path.substr(0, cut)];
@@ -90,6 +96,7 @@ Status FakeRegistry::OpenKey(RegKey parent, std::string_view subKey, RegSam acce
   std::string path;
   if (!PathOf(parent, subKey, path)) return kErrorInvalidHandle;
   if (!subKey.empty() && subKey.front() == '\\') return kErrorBadPathname;
+  if (const Status failure = FailureOf(Call::Open)) return failure;
   // A root's own path has no separator and always exists.
   if (path.find('\\') != std::string::npos && keys_.count(path) == 0) return kErrorFileNotFound;
   if (denyWrites_ && (access & kKeyWriteRights) != 0) return kErrorAccessDenied;
@@ -103,6 +110,7 @@ Status FakeRegistry::SetValue(RegKey key, std::string_view valueName, RegType ty
   const auto handle = handles_.find(key);
   if (handle == handles_.end()) return kErrorInvalidHandle;
   if ((handle->second.access & kKeySetValue) == 0) return kErrorAccessDenied;
+  if (const Status failure = FailureOf(Call::Set)) return failure;
   std::vector<std::uint8_t> bytes(data.begin(), data.end());
   if (IsStringType(type) && !bytes.empty() && bytes.back() != 0) bytes.push_back(0);
   keys_[handle->second.path][Folded(valueName)] = {type, std::move(bytes)};
@@ -115,6 +123,7 @@ Status FakeRegistry::QueryValue(RegKey key, std::string_view valueName, RegType*
   if (handle == handles_.end()) return kErrorInvalidHandle;
   if (data != nullptr && byteCount == nullptr) return kErrorInvalidParameter;
   if ((handle->second.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
+  if (const Status failure = FailureOf(Call::Query)) return failure;
   const auto& values = keys_[handle->second.path];
   const auto value = values.find(Folded(valueName));
   if (value == values.end()) return kErrorFileNotFound;

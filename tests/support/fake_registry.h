@@ -30,6 +30,12 @@ class FakeRegistry final : public platform::Registry {
 
   // Opens and creates that ask for a write right fail with access denied.
   void DenyWrites(bool deny) { denyWrites_ = deny; }
+
+  // Every call of that kind fails with status (0 lets them succeed again), as a damaged or
+  // unreadable store does. A failing open fails the open inside a create too.
+  enum class Call { Create, Open, Set, Query };
+  void FailWith(Call call, platform::Status status) { failures_[call] = status; }
+
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
 
   platform::Status CreateKey(platform::RegKey parent, std::string_view subKey, platform::RegSam access,
@@ -48,11 +54,13 @@ class FakeRegistry final : public platform::Registry {
     platform::RegSam access = 0;
   };
   bool PathOf(platform::RegKey parent, std::string_view subKey, std::string& path) const;
+  platform::Status FailureOf(Call call) const;
 
   std::map<std::string, std::map<std::string, StoredValue>> keys_;  // folded path -> folded name -> value
   std::map<platform::RegKey, Handle> handles_;
   platform::RegKey nextHandle_ = 0x1000;
   bool denyWrites_ = false;
+  std::map<Call, platform::Status> failures_;
 };
 
 }  // namespace marvesk::testing

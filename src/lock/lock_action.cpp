@@ -1,0 +1,33 @@
+#include "lock/lock_action.h"
+
+#include "lock/usb_lock.h"
+#include "registry/mod_reg.h"
+
+namespace marvesk::lock {
+
+platform::Status WriteLockValue(platform::Registry& registry, LockAction action) {
+  modReg::RegValue value = std::to_string(action == LockAction::Lock ? kLockedStart : kUnlockedStart);
+  return modReg::SetRegValueStatus(registry, kLockRoot, kLockKeyPath, kLockValueName, value, modReg::kTypeDword);
+}
+
+std::string ReadLockValueText(platform::Registry& registry) {
+  return LockValueText(modReg::GetRegValueReadOnly(registry, kLockRoot, kLockKeyPath, kLockValueName));
+}
+
+LockReport ReportOf(LockAction action, platform::Status written) {
+  const bool locking = action == LockAction::Lock;
+  if (written == platform::kErrorSuccess) {
+    return {locking ? " USB Port has been locked by Marvesk" : " USB Port has been unlocked by Marvesk",
+            locking ? "Locked" : "Unlocked", platform::MessageIcon::Warning};
+  }
+  std::string text = locking ? "USB Port could not be locked." : "USB Port could not be unlocked.";
+  text += "\r\n\r\n";
+  if (written == platform::kErrorAccessDenied) {
+    text += "Marvesk needs administrator rights to change it.";
+  } else {
+    text += "The system refused the change (error " + std::to_string(written) + ").";
+  }
+  return {text, "Attention", platform::MessageIcon::Stop};
+}
+
+}  // namespace marvesk::lock
