@@ -16,8 +16,11 @@ inline constexpr Status kErrorNotEnoughMemory = 8;
 inline constexpr Status kErrorNotReady = 21;
 inline constexpr Status kErrorInvalidParameter = 87;
 inline constexpr Status kErrorBadPathname = 161;
+inline constexpr Status kErrorBusy = 170;
 inline constexpr Status kErrorMoreData = 234;
 inline constexpr Status kErrorNoMoreItems = 259;
+inline constexpr Status kErrorRegistryCorrupt = 1015;
 inline constexpr Status kErrorRegistryIoFailed = 1016;
+inline constexpr Status kErrorKeyDeleted = 1018;
 
 }  // namespace marvesk::platform

@@ -6,14 +6,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 
 namespace marvesk::platform::posix {
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
 constexpr std::size_t kMostCached = 1024;
-// Where SQLite keeps the big-endian file change counter, bumped by every commit in rollback mode.
-constexpr off_t kChangeCounterOffset = 24;
+// The log is cut back to this at each checkpoint that cannot empty it.
+constexpr const char* kSetUp =
+    "PRAGMA synchronous=FULL;"
+    "PRAGMA journal_size_limit=1048576;"
+    "CREATE TABLE IF NOT EXISTS reg_key("
+    " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+    " name BLOB NOT NULL, folded BLOB NOT NULL, UNIQUE(parent, folded));"
+    "CREATE TABLE IF NOT EXISTS reg_value("
+    " key INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " PRIMARY KEY(key, folded)) WITHOUT ROWID;";
 
 // Leaves a statement ready for its next use, whatever way the caller returns.
 struct Reset {
@@ -32,71 +42,217 @@ std::string JoinedPath(const std::vector<std::string>& folded) {
   return joined;
 }
 
+Status FromErrno(int error) {
+  if (error == ENOENT) return kErrorFileNotFound;
+  return error == EACCES || error == EPERM ? kErrorAccessDenied : kErrorRegistryIoFailed;
+}
+
 }  // namespace
 
-std::unique_ptr<HiveDatabase> HiveDatabase::Open(const std::string& path, bool writable) {
-  auto database = std::unique_ptr<HiveDatabase>(new HiveDatabase());
-  database->writable_ = writable;
-  const int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  const bool existed = ::access(path.c_str(), F_OK) == 0;
-  if (sqlite3_open_v2(path.c_str(), &database->db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    return nullptr;
+HiveDatabase::HiveDatabase(std::string path, bool writable) : path_(std::move(path)), writable_(writable) {}
+
+HiveDatabase::~HiveDatabase() { Disconnect(); }
+
+Status HiveDatabase::Failed(int code) const {
+  switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return kErrorBusy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+      return kErrorRegistryCorrupt;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return kErrorAccessDenied;
+    case SQLITE_NOMEM:
+      return kErrorNotEnoughMemory;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: {
+      const int error = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
+      return error == EACCES || error == EPERM ? kErrorAccessDenied : kErrorRegistryIoFailed;
+    }
+    default:
+      // A reader that would have to repair the file (a hot journal, a log without its index) may
+      // not, and lands here too.
+      return kErrorRegistryIoFailed;
   }
-  sqlite3_busy_timeout(database->db_, kBusyTimeoutMs);
-  if (writable) {
-    if (!existed) ::chmod(path.c_str(), 0644);
-    // A rollback journal, not WAL: readers without write rights need no shared-memory file.
-    if (!database->Execute("PRAGMA journal_mode=DELETE;"
-                           "PRAGMA synchronous=FULL;"
-                           "CREATE TABLE IF NOT EXISTS reg_key("
-                           " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-                           " name BLOB NOT NULL, folded BLOB NOT NULL, UNIQUE(parent, folded));"
-                           "CREATE TABLE IF NOT EXISTS reg_value("
-                           " key INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL,"
-                           " type INTEGER NOT NULL, data BLOB NOT NULL,"
-                           " PRIMARY KEY(key, folded)) WITHOUT ROWID;")) {
-      return nullptr;
+}
+
+int HiveDatabase::WaitWhileBusy(void* self, int attempt) {
+  auto& database = *static_cast<HiveDatabase*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) database.busySince_ = now;
+  if (now - database.busySince_ >= database.wait_) return 0;
+  // Short naps: another writer's transaction lasts a millisecond or two.
+  ::usleep(attempt < 20 ? 100 : 1000);
+  return 1;
+}
+
+Status HiveDatabase::Connect() {
+  // The file is checked again after opening: one replaced in between is opened once more.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    struct stat before {};
+    if (::lstat(path_.c_str(), &before) != 0) {
+      if (errno != ENOENT) return FromErrno(errno);
+      if (!writable_) return kErrorFileNotFound;
+      // Made here rather than by SQLite: readable by everyone whatever the umask, and never
+      // through a link.
+      const int made = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (made < 0 && errno != EEXIST) return FromErrno(errno);
+      if (made >= 0) {
+        ::fchmod(made, 0644);
+        ::close(made);
+      }
+      continue;
+    }
+    // A link, a folder or a device is not a hive; as root, neither is a file another user may
+    // change.
+    if (!S_ISREG(before.st_mode)) return kErrorRegistryIoFailed;
+    if (::geteuid() == 0 && (before.st_uid != 0 || (before.st_mode & 022) != 0)) return kErrorRegistryIoFailed;
+
+    // NOFOLLOW refuses a link for the database; SQLite opens its journal, log and index with
+    // O_NOFOLLOW in any case.
+    const int flags =
+        (writable_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    const int opened = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
+    Status status = opened == SQLITE_OK ? Configure() : Failed(opened);
+    if (status == kErrorSuccess) status = Prepare();
+    struct stat after {};
+    if (status == kErrorSuccess && ::lstat(path_.c_str(), &after) == 0 && after.st_dev == before.st_dev &&
+        after.st_ino == before.st_ino) {
+      device_ = before.st_dev;
+      inode_ = before.st_ino;
+      versionKnown_ = false;
+      Forget();
+      return kErrorSuccess;
+    }
+    Disconnect();
+    if (status != kErrorSuccess) return status;
+  }
+  return kErrorBusy;
+}
+
+Status HiveDatabase::Configure() {
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_handler(db_, &HiveDatabase::WaitWhileBusy, this);
+  // The log and its index stay when the last connection closes, so that a reader who may not
+  // create them can still read.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  if (!writable_) return kErrorSuccess;
+  const int mode = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  // A rollback-mode reader may hold off the switch; it is tried again at the next opening.
+  if (mode != SQLITE_OK && Failed(mode) != kErrorBusy) return Failed(mode);
+  const int setUp = sqlite3_exec(db_, kSetUp, nullptr, nullptr, nullptr);
+  return setUp == SQLITE_OK ? kErrorSuccess : Failed(setUp);
+}
+
+Status HiveDatabase::Prepare() {
+  int code = SQLITE_OK;
+  const auto prepare = [&](const char* sql, sqlite3_stmt*& statement) {
+    code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    return code == SQLITE_OK;
+  };
+  if (prepare("PRAGMA data_version", dataVersion_) && prepare("BEGIN IMMEDIATE", begin_) &&
+      prepare("COMMIT", commit_) && prepare("ROLLBACK", rollback_) &&
+      prepare("SELECT id FROM reg_key WHERE parent = ?1 AND folded = ?2", findKey_) &&
+      prepare("SELECT 1 FROM reg_key WHERE id = ?1", keyExists_) &&
+      prepare("INSERT INTO reg_key(parent, name, folded) VALUES(?1, ?2, ?3)", insertKey_) &&
+      prepare("SELECT type, data FROM reg_value WHERE key = ?1 AND folded = ?2", selectValue_) &&
+      prepare("INSERT INTO reg_value(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+              " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
+              upsertValue_)) {
+    return kErrorSuccess;
+  }
+  if ((code & 0xFF) != SQLITE_ERROR) return Failed(code);
+  // Tables missing: a database with nothing in it yet is a hive still to be made, anything else
+  // is not a hive.
+  sqlite3_stmt* count = nullptr;
+  Status status = kErrorRegistryCorrupt;
+  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &count, nullptr) == SQLITE_OK) {
+    const int step = sqlite3_step(count);
+    if (step != SQLITE_ROW) {
+      status = Failed(step);
+    } else if (sqlite3_column_int64(count, 0) == 0) {
+      status = kErrorFileNotFound;
     }
   }
-  if (!database->Prepare()) return nullptr;
-  // Kept open for the database's whole life: closing any descriptor of the file would drop
-  // SQLite's locks on it.
-  database->counterFile_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return database;
+  sqlite3_finalize(count);
+  return status;
 }
 
-HiveDatabase::~HiveDatabase() {
-  for (sqlite3_stmt* statement : {findKey_, insertKey_, selectValue_, upsertValue_}) sqlite3_finalize(statement);
-  for (sqlite3_stmt* statement : findPath_) sqlite3_finalize(statement);
-  sqlite3_close(db_);
-  if (counterFile_ >= 0) ::close(counterFile_);
-}
-
-bool HiveDatabase::Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-bool HiveDatabase::Prepare() {
-  const auto prepare = [this](const char* sql, sqlite3_stmt*& statement) {
-    return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) == SQLITE_OK;
-  };
-  return prepare("SELECT id FROM reg_key WHERE parent = ?1 AND folded = ?2", findKey_) &&
-         prepare("INSERT INTO reg_key(parent, name, folded) VALUES(?1, ?2, ?3)", insertKey_) &&
-         prepare("SELECT type, data FROM reg_value WHERE key = ?1 AND folded = ?2", selectValue_) &&
-         prepare("INSERT INTO reg_value(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                 " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
-                 upsertValue_);
-}
-
-bool HiveDatabase::CacheIsCurrent() {
-  std::uint8_t bytes[4];
-  const bool read = counterFile_ >= 0 && ::pread(counterFile_, bytes, sizeof bytes, kChangeCounterOffset) == 4;
-  const std::uint32_t counter = (std::uint32_t{bytes[0]} << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
-  if (!read || !counterKnown_ || counter != changeCounter_ || cachedValues_.size() + cachedKeys_.size() > kMostCached) {
-    cachedKeys_.clear();
-    cachedValues_.clear();
+void HiveDatabase::Disconnect() {
+  for (sqlite3_stmt*& statement : {std::ref(findKey_), std::ref(keyExists_), std::ref(insertKey_),
+                                   std::ref(selectValue_), std::ref(upsertValue_), std::ref(dataVersion_),
+                                   std::ref(begin_), std::ref(commit_), std::ref(rollback_)}) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
   }
-  counterKnown_ = read;
-  changeCounter_ = read ? counter : 0;
-  return read;
+  for (sqlite3_stmt*& statement : findPath_) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  sqlite3_close(db_);
+  db_ = nullptr;
+  Forget();
+}
+
+void HiveDatabase::Forget() {
+  cachedKeys_.clear();
+  cachedValues_.clear();
+}
+
+Status HiveDatabase::Ready(std::chrono::milliseconds wait) {
+  wait_ = wait;
+  if (db_ != nullptr) {
+    struct stat now {};
+    if (::lstat(path_.c_str(), &now) != 0 || now.st_dev != device_ || now.st_ino != inode_) Disconnect();
+  }
+  if (db_ == nullptr) {
+    if (const Status connected = Connect(); connected != kErrorSuccess) return connected;
+  }
+  return CheckDataVersion();
+}
+
+Status HiveDatabase::CheckDataVersion() {
+  Reset reset(dataVersion_);
+  const int step = sqlite3_step(dataVersion_);
+  if (step != SQLITE_ROW) return Failed(step);
+  const std::int64_t version = sqlite3_column_int64(dataVersion_, 0);
+  if (!versionKnown_ || version != lastVersion_ || cachedValues_.size() + cachedKeys_.size() > kMostCached) {
+    Forget();
+  }
+  lastVersion_ = version;
+  versionKnown_ = true;
+  return kErrorSuccess;
+}
+
+Status HiveDatabase::Begin() {
+  Reset reset(begin_);
+  const int step = sqlite3_step(begin_);
+  return step == SQLITE_DONE ? kErrorSuccess : Failed(step);
+}
+
+Status HiveDatabase::Commit() {
+  Status status = kErrorSuccess;
+  {
+    Reset reset(commit_);
+    const int step = sqlite3_step(commit_);
+    if (step != SQLITE_DONE) status = Failed(step);
+  }
+  if (sqlite3_get_autocommit(db_) == 0) {
+    Reset reset(rollback_);
+    sqlite3_step(rollback_);
+  }
+  // This connection's own commits leave data_version as it was.
+  Forget();
+  if (status == kErrorSuccess) {
+    // Without waiting: a reader still in the log only postpones this to a later commit.
+    wait_ = std::chrono::milliseconds(0);
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
+  return status;
 }
 
 sqlite3_stmt* HiveDatabase::PathStatement(std::size_t depth) {
@@ -111,81 +267,90 @@ sqlite3_stmt* HiveDatabase::PathStatement(std::size_t depth) {
   sql += " WHERE k1.parent = ?1";
   for (std::size_t i = 1; i <= depth; ++i) sql += " AND k" + std::to_string(i) + ".folded = ?" + std::to_string(i + 1);
   if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
     statement = nullptr;
   }
   return statement;
 }
 
-std::int64_t HiveDatabase::FindPath(std::int64_t parent, const std::vector<std::string>& folded) {
-  const bool cacheable = CacheIsCurrent();
+Status HiveDatabase::FindPath(std::int64_t parent, const std::vector<std::string>& folded, std::int64_t& id) {
+  if (const Status ready = Ready(kReadWait); ready != kErrorSuccess) return ready;
   auto cacheKey = std::make_pair(parent, JoinedPath(folded));
-  if (cacheable) {
-    if (const auto found = cachedKeys_.find(cacheKey); found != cachedKeys_.end()) return found->second;
+  if (const auto found = cachedKeys_.find(cacheKey); found != cachedKeys_.end()) {
+    id = found->second;
+    return kErrorSuccess;
   }
-  std::int64_t id = parent;
-  for (std::size_t start = 0; start < folded.size() && id >= 0; start += kPathStep) {
+  std::int64_t at = parent;
+  for (std::size_t start = 0; start < folded.size(); start += kPathStep) {
     const std::size_t depth = std::min(kPathStep, folded.size() - start);
     sqlite3_stmt* statement = PathStatement(depth);
-    if (statement == nullptr) return -1;
+    if (statement == nullptr) return Failed(sqlite3_errcode(db_));
     Reset reset(statement);
-    sqlite3_bind_int64(statement, 1, id);
+    sqlite3_bind_int64(statement, 1, at);
     for (std::size_t i = 0; i < depth; ++i) BindBlob(statement, static_cast<int>(i) + 2, folded[start + i]);
     const int step = sqlite3_step(statement);
-    if (step == SQLITE_ROW) {
-      id = sqlite3_column_int64(statement, 0);
-    } else {
-      id = step == SQLITE_DONE ? 0 : -1;
+    if (step == SQLITE_DONE) {
+      at = 0;
       break;
     }
+    if (step != SQLITE_ROW) return Failed(step);
+    at = sqlite3_column_int64(statement, 0);
   }
-  if (cacheable && id >= 0) cachedKeys_.emplace(std::move(cacheKey), id);
-  return id;
+  cachedKeys_.emplace(std::move(cacheKey), at);
+  id = at;
+  return kErrorSuccess;
 }
 
-std::int64_t HiveDatabase::FindKey(std::int64_t parent, std::string_view folded) {
+std::int64_t HiveDatabase::FindKey(std::int64_t parent, std::string_view folded, Status& status) {
   Reset reset(findKey_);
   sqlite3_bind_int64(findKey_, 1, parent);
   BindBlob(findKey_, 2, folded);
   const int step = sqlite3_step(findKey_);
   if (step == SQLITE_ROW) return sqlite3_column_int64(findKey_, 0);
-  return step == SQLITE_DONE ? 0 : -1;
+  if (step != SQLITE_DONE) status = Failed(step);
+  return 0;
 }
 
-std::int64_t HiveDatabase::InsertKey(std::int64_t parent, std::string_view name, std::string_view folded) {
-  Reset reset(insertKey_);
-  sqlite3_bind_int64(insertKey_, 1, parent);
-  BindBlob(insertKey_, 2, name);
-  BindBlob(insertKey_, 3, folded);
-  if (sqlite3_step(insertKey_) != SQLITE_DONE) return -1;
-  return sqlite3_last_insert_rowid(db_);
-}
-
-std::int64_t HiveDatabase::CreatePath(std::int64_t parent, const std::vector<std::string_view>& names,
-                                      const std::vector<std::string>& folded) {
-  if (!Execute("BEGIN IMMEDIATE")) return -1;
-  std::int64_t id = parent;
-  for (std::size_t i = 0; i < names.size() && id >= 0; ++i) {
-    std::int64_t child = FindKey(id, folded[i]);
-    if (child == 0) child = InsertKey(id, names[i], folded[i]);
-    id = child;
-  }
-  if (id < 0 || !Execute("COMMIT")) {
-    Execute("ROLLBACK");
-    return -1;
-  }
-  return id;
-}
-
-HiveDatabase::Read HiveDatabase::SelectValue(std::int64_t key, const std::string& folded, RegType& type,
-                                             std::vector<std::uint8_t>& data) {
-  const bool cacheable = CacheIsCurrent();
-  auto cacheKey = std::make_pair(key, folded);
-  if (cacheable) {
-    if (const auto found = cachedValues_.find(cacheKey); found != cachedValues_.end()) {
-      type = found->second.type;
-      data = found->second.data;
-      return found->second.read;
+Status HiveDatabase::CreatePath(std::int64_t parent, const std::vector<std::string_view>& names,
+                                const std::vector<std::string>& folded, std::int64_t& id) {
+  if (const Status ready = Ready(kWriteWait); ready != kErrorSuccess) return ready;
+  if (const Status begun = Begin(); begun != kErrorSuccess) return begun;
+  Status status = kErrorSuccess;
+  std::int64_t at = parent;
+  for (std::size_t i = 0; i < names.size() && status == kErrorSuccess; ++i) {
+    std::int64_t child = FindKey(at, folded[i], status);
+    if (status == kErrorSuccess && child == 0) {
+      Reset reset(insertKey_);
+      sqlite3_bind_int64(insertKey_, 1, at);
+      BindBlob(insertKey_, 2, names[i]);
+      BindBlob(insertKey_, 3, folded[i]);
+      const int step = sqlite3_step(insertKey_);
+      if (step == SQLITE_DONE) {
+        child = sqlite3_last_insert_rowid(db_);
+      } else {
+        status = Failed(step);
+      }
     }
+    at = child;
+  }
+  if (status != kErrorSuccess) {
+    Reset reset(rollback_);
+    sqlite3_step(rollback_);
+    return status;
+  }
+  status = Commit();
+  if (status == kErrorSuccess) id = at;
+  return status;
+}
+
+Status HiveDatabase::SelectValue(std::int64_t key, const std::string& folded, RegType& type,
+                                 std::vector<std::uint8_t>& data) {
+  if (const Status ready = Ready(kReadWait); ready != kErrorSuccess) return ready;
+  auto cacheKey = std::make_pair(key, folded);
+  if (const auto found = cachedValues_.find(cacheKey); found != cachedValues_.end()) {
+    type = found->second.type;
+    data = found->second.data;
+    return found->second.status;
   }
   CachedValue value;
   {
@@ -194,32 +359,55 @@ HiveDatabase::Read HiveDatabase::SelectValue(std::int64_t key, const std::string
     BindBlob(selectValue_, 2, folded);
     const int step = sqlite3_step(selectValue_);
     if (step == SQLITE_ROW) {
-      value.read = Read::Found;
       value.type = static_cast<RegType>(sqlite3_column_int64(selectValue_, 0));
       const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(selectValue_, 1));
       value.data.assign(bytes, bytes + sqlite3_column_bytes(selectValue_, 1));
+    } else if (step == SQLITE_DONE) {
+      value.status = kErrorFileNotFound;
     } else {
-      value.read = step == SQLITE_DONE ? Read::Missing : Read::Failed;
+      return Failed(step);
     }
   }
   type = value.type;
   data = value.data;
-  const Read read = value.read;
-  if (cacheable && read != Read::Failed) cachedValues_.emplace(std::move(cacheKey), std::move(value));
-  return read;
+  const Status status = value.status;
+  cachedValues_.emplace(std::move(cacheKey), std::move(value));
+  return status;
 }
 
-bool HiveDatabase::UpsertValue(std::int64_t key, std::string_view name, std::string_view folded, RegType type,
-                               std::span<const std::uint8_t> data) {
-  Reset reset(upsertValue_);
-  sqlite3_bind_int64(upsertValue_, 1, key);
-  BindBlob(upsertValue_, 2, name);
-  BindBlob(upsertValue_, 3, folded);
-  sqlite3_bind_int64(upsertValue_, 4, type);
-  // A zero-length blob, never NULL, for empty data.
-  sqlite3_bind_blob64(upsertValue_, 5, data.empty() ? "" : static_cast<const void*>(data.data()), data.size(),
-                      SQLITE_STATIC);
-  return sqlite3_step(upsertValue_) == SQLITE_DONE;
+Status HiveDatabase::UpsertValue(std::int64_t key, std::string_view name, std::string_view folded, RegType type,
+                                 std::span<const std::uint8_t> data) {
+  if (const Status ready = Ready(kWriteWait); ready != kErrorSuccess) return ready;
+  if (const Status begun = Begin(); begun != kErrorSuccess) return begun;
+  Status status = kErrorSuccess;
+  if (key != 0) {
+    Reset reset(keyExists_);
+    sqlite3_bind_int64(keyExists_, 1, key);
+    const int step = sqlite3_step(keyExists_);
+    if (step == SQLITE_DONE) {
+      status = kErrorKeyDeleted;
+    } else if (step != SQLITE_ROW) {
+      status = Failed(step);
+    }
+  }
+  if (status == kErrorSuccess) {
+    Reset reset(upsertValue_);
+    sqlite3_bind_int64(upsertValue_, 1, key);
+    BindBlob(upsertValue_, 2, name);
+    BindBlob(upsertValue_, 3, folded);
+    sqlite3_bind_int64(upsertValue_, 4, type);
+    // A zero-length blob, never NULL, for empty data.
+    sqlite3_bind_blob64(upsertValue_, 5, data.empty() ? "" : static_cast<const void*>(data.data()), data.size(),
+                        SQLITE_STATIC);
+    const int step = sqlite3_step(upsertValue_);
+    if (step != SQLITE_DONE) status = Failed(step);
+  }
+  if (status != kErrorSuccess) {
+    Reset reset(rollback_);
+    sqlite3_step(rollback_);
+    return status;
+  }
+  return Commit();
 }
 
 }  // namespace marvesk::platform::posix

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +74,23 @@ bool MakeFolder(const std::string& folder) {
   return true;
 }
 
+// As root, the first folder from the hive's own up to "/" that another user could change, so as
+// to put a link or a file of theirs where root would write: one not owned by root, or one that
+// group or others may write (above the hive's folder, a sticky one such as /tmp is safe: nobody
+// may rename or remove root's entries there). Empty when there is none.
+std::string FolderOthersMayChange(const std::string& folder) {
+  std::string path = folder;
+  for (;;) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return path;
+    const bool othersWrite = (info.st_mode & 022) != 0 && (path == folder || (info.st_mode & S_ISVTX) == 0);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != 0 || othersWrite) return path;
+    if (path == "/") return {};
+    const auto cut = path.rfind('/');
+    path = cut == 0 ? std::string("/") : path.substr(0, cut);
+  }
+}
+
 }  // namespace
 
 std::string RegistryHive::ConfiguredFolder() {
@@ -82,23 +101,30 @@ std::string RegistryHive::ConfiguredFolder() {
 RegistryHive::RegistryHive(std::string folder) : folder_(std::move(folder)) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   MakeFolder(folder_);
+  // The database is opened without following any link on its path, so the links of the
+  // configured path are resolved once, here.
+  if (char resolved[PATH_MAX]; ::realpath(folder_.c_str(), resolved) != nullptr) folder_ = resolved;
   struct stat info {};
   const uid_t user = ::geteuid();
   administrator_ = user == 0 || (::stat(folder_.c_str(), &info) == 0 && info.st_uid == user);
+  if (user == 0) {
+    if (const auto unsafe = FolderOthersMayChange(folder_); !unsafe.empty()) {
+      refusal_ = "The registry folder " + folder_ + " is not used: " + unsafe +
+                 " belongs to another user or may be changed by others, and root keeps its registry only "
+                 "where no other user can change it.";
+      std::cerr << "marvesk: " << refusal_ << '\n';
+    }
+  }
 }
 
 RegistryHive::~RegistryHive() = default;
 
 HiveDatabase* RegistryHive::DatabaseOf(RegKey root) {
+  if (!refusal_.empty()) return nullptr;
   if (const auto found = databases_.find(root); found != databases_.end()) return found->second.get();
   const char* fileName = FileNameOf(root);
   if (fileName == nullptr) return nullptr;
-  const std::string path = folder_ + "/" + fileName;
-  std::unique_ptr<HiveDatabase> database;
-  if (administrator_) database = HiveDatabase::Open(path, true);
-  // A missing database is opened again at the next call: an administrator may create it meanwhile.
-  if (!database && ::access(path.c_str(), R_OK) == 0) database = HiveDatabase::Open(path, false);
-  if (!database) return nullptr;
+  auto database = std::make_unique<HiveDatabase>(folder_ + "/" + fileName, administrator_);
   return databases_.emplace(root, std::move(database)).first->second.get();
 }
 
@@ -130,12 +156,11 @@ Status RegistryHive::OpenKey(RegKey parent, std::string_view subKey, RegSam acce
   std::int64_t id = from.id;
   if (!parts.empty()) {
     HiveDatabase* database = DatabaseOf(from.root);
-    if (database == nullptr) return kErrorFileNotFound;
+    if (database == nullptr) return kErrorRegistryIoFailed;
     std::vector<std::string> folded;
     folded.reserve(parts.size());
     for (const auto part : parts) folded.push_back(Folded(part));
-    id = database->FindPath(id, folded);
-    if (id < 0) return kErrorRegistryIoFailed;
+    if (const Status found = database->FindPath(id, folded, id); found != kErrorSuccess) return found;
     if (id == 0) return kErrorFileNotFound;
   }
   if ((access & kKeyWriteRights) != 0 && !administrator_) return kErrorAccessDenied;
@@ -155,11 +180,11 @@ Status RegistryHive::CreateKey(RegKey parent, std::string_view subKey, RegSam ac
   std::vector<std::string_view> parts;
   SplitKeyPath(subKey, parts);
   HiveDatabase* database = DatabaseOf(from.root);
-  if (database == nullptr || !database->Writable()) return kErrorAccessDenied;
+  if (database == nullptr) return kErrorRegistryIoFailed;
   std::vector<std::string> folded;
   for (const auto part : parts) folded.push_back(Folded(part));
-  const std::int64_t id = database->CreatePath(from.id, parts, folded);
-  if (id < 0) return kErrorRegistryIoFailed;
+  std::int64_t id = 0;
+  if (const Status created = database->CreatePath(from.id, parts, folded, id); created != kErrorSuccess) return created;
   key = AddHandle({from.root, id, access});
   return kErrorSuccess;
 }
@@ -170,7 +195,8 @@ Status RegistryHive::SetValue(RegKey key, std::string_view valueName, RegType ty
   if (!Resolve(key, opened)) return kErrorInvalidHandle;
   if ((opened.access & kKeySetValue) == 0) return kErrorAccessDenied;
   HiveDatabase* database = DatabaseOf(opened.root);
-  if (database == nullptr || !database->Writable()) return kErrorAccessDenied;
+  if (database == nullptr) return kErrorRegistryIoFailed;
+  if (!database->Writable()) return kErrorAccessDenied;
 
   // A text written without its terminating null is stored with one, as RegSetValueExA does.
   std::vector<std::uint8_t> terminated;
@@ -179,8 +205,7 @@ Status RegistryHive::SetValue(RegKey key, std::string_view valueName, RegType ty
     terminated.push_back(0);
     data = terminated;
   }
-  if (!database->UpsertValue(opened.id, valueName, Folded(valueName), type, data)) return kErrorRegistryIoFailed;
-  return kErrorSuccess;
+  return database->UpsertValue(opened.id, valueName, Folded(valueName), type, data);
 }
 
 Status RegistryHive::QueryValue(RegKey key, std::string_view valueName, RegType* type, std::uint8_t* data,
@@ -192,13 +217,14 @@ Status RegistryHive::QueryValue(RegKey key, std::string_view valueName, RegType*
   if (data == nullptr && byteCount != nullptr) *byteCount = 0;
   if ((opened.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
   HiveDatabase* database = DatabaseOf(opened.root);
-  if (database == nullptr) return kErrorFileNotFound;
+  if (database == nullptr) return kErrorRegistryIoFailed;
 
   RegType storedType = kRegNone;
   std::vector<std::uint8_t> stored;
-  const auto read = database->SelectValue(opened.id, Folded(valueName), storedType, stored);
-  if (read == HiveDatabase::Read::Missing) return kErrorFileNotFound;
-  if (read == HiveDatabase::Read::Failed) return kErrorRegistryIoFailed;
+  if (const Status read = database->SelectValue(opened.id, Folded(valueName), storedType, stored);
+      read != kErrorSuccess) {
+    return read;
+  }
 
   if (type != nullptr) *type = storedType;
   const auto size = static_cast<std::uint32_t>(stored.size());

@@ -2,7 +2,8 @@
 // The registry on Linux: one SQLite database per root key in a hive folder. Key and value names
 // compare without regard to ASCII case and keep the case they were created with; values keep
 // their type and bytes. Only the hive's administrator (root, or the owner of the hive folder)
-// may open a key for writing; everyone who can read the folder may read.
+// may open a key for writing; everyone who can read the folder may read. As root, the hive is
+// used only in a folder that no other user can change (see Refusal).
 
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@ class RegistryHive final : public Registry {
 
   bool IsAdministrator() const { return administrator_; }
   const std::string& Folder() const { return folder_; }
+  // Why the hive is not used at all (every call then fails with 1016), or empty.
+  const std::string& Refusal() const { return refusal_; }
 
   Status CreateKey(RegKey parent, std::string_view subKey, RegSam access, RegKey& key) override;
   Status OpenKey(RegKey parent, std::string_view subKey, RegSam access, RegKey& key) override;
@@ -47,12 +50,14 @@ class RegistryHive final : public Registry {
     RegSam access = 0;
   };
 
+  // The database of a root key, or nothing when the hive is refused.
   HiveDatabase* DatabaseOf(RegKey root);
   bool Resolve(RegKey handle, OpenedKey& opened) const;
   RegKey AddHandle(const OpenedKey& opened);
 
   std::string folder_;
   bool administrator_ = false;
+  std::string refusal_;
   std::unordered_map<RegKey, std::unique_ptr<HiveDatabase>> databases_;
   std::unordered_map<RegKey, OpenedKey> handles_;
   RegKey nextHandle_ = 0x100;
