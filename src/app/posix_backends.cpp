@@ -1,5 +1,7 @@
 #include "app/backends.h"
 #include "platform/posix/drive_table.h"
+#include "platform/posix/kernel_modules/kernel_module_policy.h"
+#include "platform/posix/kernel_modules/system_values_registry.h"
 #include "platform/posix/posix_commands.h"
 #include "platform/posix/posix_common_controls.h"
 #include "platform/posix/posix_console.h"
@@ -13,9 +15,23 @@ namespace marvesk::app {
 
 using namespace platform::posix;
 
+namespace {
+
+// A hive folder moved away from the system one is a sandbox: its system files live below it,
+// and no driver is ever unloaded.
+KernelModulePolicy::Setup KernelSetup(const RegistryHive& hive, ModuleUnloader& unloader) {
+  if (hive.Folder() == RegistryHive::kSystemFolder) return {"", hive.IsAdministrator(), &unloader};
+  return {hive.Folder() + "/root", hive.IsAdministrator(), nullptr};
+}
+
+}  // namespace
+
 struct Backends::Parts {
   SystemDriveTable driveTable;
-  RegistryHive registry{RegistryHive::ConfiguredFolder()};
+  RegistryHive hive{RegistryHive::ConfiguredFolder()};
+  KmodModuleUnloader unloader;
+  KernelModulePolicy kernelPolicy{KernelSetup(hive, unloader)};
+  SystemValuesRegistry registry{hive, kernelPolicy, hive.IsAdministrator()};
   PosixConsole console;
   PosixCommonControls commonControls;
   PosixFiles files{driveTable};

@@ -1,0 +1,39 @@
+#pragma once
+// The kernel's module configuration, read as modprobe reads it (through libkmod), for the two
+// USB storage drivers.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marvesk::platform::posix {
+
+enum class KernelModule { UsbStorage, Uas };
+inline constexpr std::array<KernelModule, 2> kKernelModules = {KernelModule::UsbStorage, KernelModule::Uas};
+
+// The name modprobe's configuration uses: "usb_storage", "uas".
+std::string_view ModuleName(KernelModule module);
+
+// Which of kKernelModules the configuration keeps from loading, in that order.
+using BlockedModules = std::array<bool, kKernelModules.size()>;
+
+// The folders modprobe reads, in its order of precedence, below root ("" for the running system).
+std::vector<std::string> ModprobeConfigFolders(const std::string& root);
+
+// The configuration files that count: *.conf in those folders, a name in an earlier folder
+// hiding the same name in a later one.
+std::vector<std::string> EffectiveConfigFiles(const std::vector<std::string>& folders);
+
+// An install command that runs nothing but false or true: the module never loads.
+bool IsRefusingInstallCommand(std::string_view command);
+
+// What the configuration in these folders or files (and the kernel's command line, which
+// modprobe reads too) blocks; empty when libkmod cannot start.
+std::optional<BlockedModules> ReadBlockedModules(const std::vector<std::string>& configPaths);
+
+// Each thing that keeps the module from loading, as "FILE: LINE" or "the kernel command line: ...".
+std::vector<std::string> DescribeBlocks(const std::vector<std::string>& folders, KernelModule module);
+
+}  // namespace marvesk::platform::posix
