@@ -86,8 +86,9 @@ double CpuSeconds() {
 
 int main(int argc, char* argv[]) {
   if (argc == 4 && std::string(argv[1]) == "--write") {
-    platform::posix::RegistryHive hive(platform::posix::RegistryHive::ConfiguredFolder());
-    WriteStart(hive, std::atoi(argv[2]));
+    // Through the program's own backends: the value is the sandbox's kernel policy.
+    app::Backends backends;
+    WriteStart(backends.Registry(), std::atoi(argv[2]));
     const long long committed = Clock::now().time_since_epoch().count();
     return write(std::atoi(argv[3]), &committed, sizeof committed) == sizeof committed ? 0 : 1;
   }

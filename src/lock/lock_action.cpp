@@ -6,8 +6,15 @@
 namespace marvesk::lock {
 
 platform::Status WriteLockValue(platform::Registry& registry, LockAction action) {
-  modReg::RegValue value = std::to_string(action == LockAction::Lock ? kLockedStart : kUnlockedStart);
-  return modReg::SetRegValueStatus(registry, kLockRoot, kLockKeyPath, kLockValueName, value, modReg::kTypeDword);
+  // Both drivers are written even when the first refuses: whatever can follow the user's choice does.
+  platform::Status first = platform::kErrorSuccess;
+  for (const std::string_view keyPath : {kLockKeyPath, kUasLockKeyPath}) {
+    modReg::RegValue value = std::to_string(action == LockAction::Lock ? kLockedStart : kUnlockedStart);
+    const platform::Status written =
+        modReg::SetRegValueStatus(registry, kLockRoot, keyPath, kLockValueName, value, modReg::kTypeDword);
+    if (first == platform::kErrorSuccess) first = written;
+  }
+  return first;
 }
 
 std::string ReadLockValueText(platform::Registry& registry) {

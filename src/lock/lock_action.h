@@ -12,8 +12,9 @@ namespace marvesk::lock {
 
 enum class LockAction { Lock, Unlock };
 
-// Writes Start = 4 (Lock) or 3 (Unlock) as a REG_DWORD, creating the key when it is missing.
-// The registry's status: 0 when the value is stored.
+// Writes Start = 4 (Lock) or 3 (Unlock) as a REG_DWORD under USBSTOR and under UASPStor,
+// creating a key when it is missing. The registry's status: 0 only when both values are stored,
+// else the first failure.
 platform::Status WriteLockValue(platform::Registry& registry, LockAction action);
 
 // The value as the status poll keeps it (LockValueText), read with a read-only mask.

@@ -12,6 +12,8 @@ namespace marvesk::lock {
 
 inline constexpr platform::RegKey kLockRoot = platform::kHkeyLocalMachine;
 inline constexpr std::string_view kLockKeyPath = "SYSTEM\\CurrentControlSet\\Services\\USBSTOR";
+// The driver of UAS drives, which pass USBSTOR by: a lock that left it open would not be one.
+inline constexpr std::string_view kUasLockKeyPath = "SYSTEM\\CurrentControlSet\\Services\\UASPStor";
 inline constexpr std::string_view kLockValueName = "Start";
 
 inline constexpr int kLockedStart = 4;    // SERVICE_DISABLED

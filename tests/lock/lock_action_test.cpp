@@ -15,35 +15,48 @@ using Call = testing::FakeRegistry::Call;
 
 std::vector<std::uint8_t> Dword(std::uint32_t number) { return {static_cast<std::uint8_t>(number), 0, 0, 0}; }
 
-TEST(WriteLockValue, StoresTheStartTypeAndSaysWhetherItDid) {
+TEST(WriteLockValue, StoresTheStartTypeOfBothDriversAndSaysWhetherItDid) {
   struct Case {
     const char* name;
     LockAction action;
     std::function<void(testing::FakeRegistry&)> setUp;
     platform::Status status;
-    std::uint32_t stored;  // Start afterwards
+    std::uint32_t usbstor, uaspstor;  // Start afterwards
   } const cases[] = {
-      {"lock", LockAction::Lock, [](auto&) {}, 0, 4},
-      {"unlock", LockAction::Unlock, [](auto&) {}, 0, 3},
-      {"without rights", LockAction::Lock, [](auto& r) { r.DenyWrites(true); }, 5, 3},
-      {"refused write", LockAction::Lock, [](auto& r) { r.FailWith(Call::Set, 1016); }, 1016, 3},
+      {"lock", LockAction::Lock, [](auto&) {}, 0, 4, 4},
+      {"unlock", LockAction::Unlock, [](auto& r) { r.PutDword(kLockRoot, kUasLockKeyPath, kLockValueName, 4); }, 0, 3,
+       3},
+      {"without rights", LockAction::Lock, [](auto& r) { r.DenyWrites(true); }, 5, 3, 3},
+      {"refused write", LockAction::Lock, [](auto& r) { r.FailWith(Call::Set, 1016); }, 1016, 3, 3},
+      {"uas refused", LockAction::Lock, [](auto& r) { r.FailSetsUnder(kLockRoot, kUasLockKeyPath, 1260); }, 1260, 4, 3},
+      {"usbstor refused, uas still follows", LockAction::Unlock,
+       [](auto& r) {
+         r.PutDword(kLockRoot, kLockKeyPath, kLockValueName, 4);
+         r.PutDword(kLockRoot, kUasLockKeyPath, kLockValueName, 4);
+         r.FailSetsUnder(kLockRoot, kLockKeyPath, 1260);
+       },
+       1260, 4, 3},
       {"damaged store", LockAction::Unlock,
        [](auto& r) {
          r.PutDword(kLockRoot, kLockKeyPath, kLockValueName, 4);
+         r.PutDword(kLockRoot, kUasLockKeyPath, kLockValueName, 4);
          r.FailWith(Call::Create, 1015);
          r.FailWith(Call::Open, 1015);
        },
-       1015, 4},
+       1015, 4, 4},
   };
   for (const auto& c : cases) {
     testing::FakeRegistry registry;
     registry.PutDword(kLockRoot, kLockKeyPath, kLockValueName, 3);
+    registry.PutDword(kLockRoot, kUasLockKeyPath, kLockValueName, 3);
     c.setUp(registry);
     EXPECT_EQ(WriteLockValue(registry, c.action), c.status) << c.name;
-    const auto stored = registry.Get(kLockRoot, kLockKeyPath, kLockValueName);
-    ASSERT_TRUE(stored.has_value()) << c.name;
-    EXPECT_EQ(stored->type, platform::kRegDword) << c.name;
-    EXPECT_EQ(stored->bytes, Dword(c.stored)) << c.name;
+    for (const auto& [keyPath, expected] : {std::pair{kLockKeyPath, c.usbstor}, std::pair{kUasLockKeyPath, c.uaspstor}}) {
+      const auto stored = registry.Get(kLockRoot, keyPath, kLockValueName);
+      ASSERT_TRUE(stored.has_value()) << c.name << " " << keyPath;
+      EXPECT_EQ(stored->type, platform::kRegDword) << c.name << " " << keyPath;
+      EXPECT_EQ(stored->bytes, Dword(expected)) << c.name << " " << keyPath;
+    }
     EXPECT_EQ(registry.OpenHandles(), 0) << c.name;
   }
 }
@@ -52,6 +65,7 @@ TEST(WriteLockValue, CreatesAMissingKeyAndNamesTheCreatesFailure) {
   testing::FakeRegistry registry;
   EXPECT_EQ(WriteLockValue(registry, LockAction::Lock), 0);
   EXPECT_EQ(registry.Get(kLockRoot, kLockKeyPath, kLockValueName)->bytes, Dword(4));
+  EXPECT_EQ(registry.Get(kLockRoot, kUasLockKeyPath, kLockValueName)->bytes, Dword(4));
 
   testing::FakeRegistry full;
   full.FailWith(Call::Create, 1016);

@@ -140,6 +140,8 @@ TEST_F(MainWindowTest, LockThenUnlockWriteTheValueAndShowOneSide) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(stored->type, platform::kRegDword);
   EXPECT_EQ(stored->bytes, (std::vector<std::uint8_t>{4, 0, 0, 0}));
+  EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kUasLockKeyPath, lock::kLockValueName)->bytes,
+            (std::vector<std::uint8_t>{4, 0, 0, 0}));
   EXPECT_EQ(platform_.messageBoxes.Last().text, " USB Port has been locked by Marvesk");
   EXPECT_EQ(platform_.messageBoxes.Last().title, "Locked");
   EXPECT_EQ(platform_.messageBoxes.Last().icon, MessageIcon::Warning);
@@ -150,6 +152,8 @@ TEST_F(MainWindowTest, LockThenUnlockWriteTheValueAndShowOneSide) {
   platform_.messageBoxes.Answer(MessageAnswer::Ok);
   Click(Get<QPushButton>("cmdUnLock"));
   EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
+            (std::vector<std::uint8_t>{3, 0, 0, 0}));
+  EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kUasLockKeyPath, lock::kLockValueName)->bytes,
             (std::vector<std::uint8_t>{3, 0, 0, 0}));
   EXPECT_EQ(platform_.messageBoxes.Last().text, " USB Port has been unlocked by Marvesk");
   EXPECT_EQ(platform_.messageBoxes.Last().title, "Unlocked");
@@ -183,6 +187,11 @@ TEST_F(MainWindowTest, LockAndUnlockReportWhatTheWriteDid) {
         MessageIcon::Stop, MessageButtons::Ok}},
       {"unlock refused", [](auto& r) { r.FailWith(Call::Set, 1016); }, "cmdUnLock", 4, 4,
        {"USB Port could not be unlocked.\r\n\r\nThe system refused the change (error 1016).", "Attention",
+        MessageIcon::Stop, MessageButtons::Ok}},
+      // USBSTOR took the lock, the UAS driver did not: no success, and the display follows USBSTOR.
+      {"lock refused for uas only", [](auto& r) { r.FailSetsUnder(lock::kLockRoot, lock::kUasLockKeyPath, 1260); },
+       "cmdLock", 3, 4,
+       {"USB Port could not be locked.\r\n\r\nThe system refused the change (error 1260).", "Attention",
         MessageIcon::Stop, MessageButtons::Ok}},
   };
   for (const auto& c : cases) {
@@ -229,10 +238,14 @@ TEST_F(MainWindowTest, PollShowsTheStateToAUserWhoMayNotChangeIt) {
 }
 
 TEST_F(MainWindowTest, ChangeMadeElsewhereMovesTheWholeDisplay) {
+  // The display follows USBSTOR alone, whatever the UAS driver's value says.
   SetLockValue(3);
+  platform_.registry.PutDword(lock::kLockRoot, lock::kUasLockKeyPath, lock::kLockValueName, 4);
   Start();
   WaitForPoll("3");
+  EXPECT_EQ(Shown(), (Display{"Unlocked", false, true, true, false}));
   SetLockValue(4);
+  platform_.registry.PutDword(lock::kLockRoot, lock::kUasLockKeyPath, lock::kLockValueName, 3);
   WaitForPoll("4");
   EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
   SetLockValue(3);

@@ -37,6 +37,12 @@ bool FakeRegistry::PathOf(RegKey parent, std::string_view subKey, std::string& p
   return true;
 }
 
+void FakeRegistry::FailSetsUnder(RegKey root, std::string_view keyPath, Status status) {
+  std::string path;
+  PathOf(root, keyPath, path);
+  keyFailures_[path] = status;
+}
+
 Status FakeRegistry::FailureOf(Call call) const {
   const auto failure = failures_.find(call);
   return failure == failures_.end() ? kErrorSuccess : failure->second;
@@ -111,6 +117,7 @@ Status FakeRegistry::SetValue(RegKey key, std::string_view valueName, RegType ty
   if (handle == handles_.end()) return kErrorInvalidHandle;
   if ((handle->second.access & kKeySetValue) == 0) return kErrorAccessDenied;
   if (const Status failure = FailureOf(Call::Set)) return failure;
+  if (const auto failure = keyFailures_.find(handle->second.path); failure != keyFailures_.end()) return failure->second;
   std::vector<std::uint8_t> bytes(data.begin(), data.end());
   if (IsStringType(type) && !bytes.empty() && bytes.back() != 0) bytes.push_back(0);
   keys_[handle->second.path][Folded(valueName)] = {type, std::move(bytes)};

@@ -35,6 +35,8 @@ class FakeRegistry final : public platform::Registry {
   // unreadable store does. A failing open fails the open inside a create too.
   enum class Call { Create, Open, Set, Query };
   void FailWith(Call call, platform::Status status) { failures_[call] = status; }
+  // Only writes of values into that key fail, as a system value that refuses its change does.
+  void FailSetsUnder(platform::RegKey root, std::string_view keyPath, platform::Status status);
 
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
 
@@ -61,6 +63,7 @@ class FakeRegistry final : public platform::Registry {
   platform::RegKey nextHandle_ = 0x1000;
   bool denyWrites_ = false;
   std::map<Call, platform::Status> failures_;
+  std::map<std::string, platform::Status> keyFailures_;  // folded path -> status of its writes
 };
 
 }  // namespace marvesk::testing
