@@ -1,0 +1,195 @@
+// The emulated registry shared with other processes, through the routines the main window uses:
+//  1. the administrator's write (SetRegValue, as Lock does) while another process keeps a read
+//     transaction open, as `sqlite3 -readonly HIVE` with `BEGIN; SELECT ...` does (as user
+//     nobody when run as root), against the same write with no reader;
+//  2. two writer processes of N writes each (10,000 unless given) and one process polling the
+//     lock value (GetRegValue) every millisecond: writes lost, reads that came back empty.
+//   build/release/bench/hive_contention_bench [N]
+// Prints figures; asserts nothing.
+
+#include <sqlite3.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lock/usb_lock.h"
+#include "platform/posix/registry_hive.h"
+#include "registry/mod_reg.h"
+
+namespace {
+
+using namespace marvesk;
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration span) { return std::chrono::duration<double, std::milli>(span).count(); }
+
+std::filesystem::path FreshFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "marvesk-bench-XXXXXX").string();
+  const std::filesystem::path folder = ::mkdtemp(pattern.data());
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+  return folder;
+}
+
+bool Write(platform::Registry& registry, std::string_view name, std::int32_t number) {
+  modReg::RegValue value = number;
+  return modReg::SetRegValue(registry, lock::kLockRoot, lock::kLockKeyPath, name, value, modReg::kTypeDword);
+}
+
+bool ReadsSomething(platform::Registry& registry, std::string_view name = lock::kLockValueName) {
+  return !modReg::IsEmpty(modReg::GetRegValue(registry, lock::kLockRoot, lock::kLockKeyPath, name));
+}
+
+pid_t Fork(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) _exit(body());
+  return child;
+}
+
+int Wait(pid_t child) {
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void PrintLatencies(const char* what, std::vector<double> samples, int failed) {
+  std::sort(samples.begin(), samples.end());
+  const auto at = [&](double share) { return samples[static_cast<std::size_t>(share * (samples.size() - 1))]; };
+  std::printf("%-44s median %7.2f ms  p99 %7.2f ms  worst %7.2f ms  failed %d of %zu\n", what, at(0.5), at(0.99),
+              samples.back(), failed, samples.size());
+}
+
+// The administrator's writes, one after another as Lock and Unlock make them.
+void MeasureWrites(const std::filesystem::path& folder, const char* what) {
+  platform::posix::RegistryHive administrator(folder.string());
+  std::vector<double> samples;
+  int failed = 0;
+  for (int i = 0; i < 200; ++i) {
+    const auto start = Clock::now();
+    if (!Write(administrator, lock::kLockValueName, 3 + (i & 1))) ++failed;
+    samples.push_back(Milliseconds(Clock::now() - start));
+  }
+  PrintLatencies(what, samples, failed);
+}
+
+void WritesBesideAHeldReader() {
+  const auto folder = FreshFolder();
+  {
+    platform::posix::RegistryHive administrator(folder.string());
+    Write(administrator, lock::kLockValueName, 4);
+  }
+  MeasureWrites(folder, "write, no other process");
+
+  int ready[2];
+  int release[2];
+  if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+  const std::string file = (folder / "HKEY_LOCAL_MACHINE.sqlite").string();
+  const pid_t reader = Fork([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 1;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 2;
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM reg_value;", nullptr, nullptr, nullptr) != SQLITE_OK) return 3;
+    char c = 0;
+    (void)!::write(ready[1], "r", 1);
+    (void)!::read(release[0], &c, 1);
+    sqlite3_close(db);
+    return 0;
+  });
+  char c = 0;
+  if (::read(ready[0], &c, 1) == 1) {
+    MeasureWrites(folder, "write, another user holding a read transaction");
+  } else {
+    std::printf("the reader could not hold its transaction\n");
+  }
+  (void)!::write(release[1], "g", 1);
+  Wait(reader);
+  std::filesystem::remove_all(folder);
+}
+
+void TwoWritersAndAReader(int each) {
+  const auto folder = FreshFolder();
+  {
+    platform::posix::RegistryHive administrator(folder.string());
+    Write(administrator, lock::kLockValueName, 4);
+  }
+  int stop[2];
+  int counts[2];
+  if (::pipe(stop) != 0 || ::pipe(counts) != 0) return;
+  const pid_t reader = Fork([&] {
+    ::close(stop[1]);
+    platform::posix::RegistryHive hive(folder.string());
+    long reads = 0;
+    long empty = 0;
+    double worst = 0;
+    for (;;) {
+      const auto start = Clock::now();
+      if (!ReadsSomething(hive)) ++empty;
+      worst = std::max(worst, Milliseconds(Clock::now() - start));
+      ++reads;
+      struct timeval none {};
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(stop[0], &set);
+      none.tv_usec = 1000;
+      if (::select(stop[0] + 1, &set, nullptr, nullptr, &none) > 0) break;
+    }
+    char line[128];
+    const int length = std::snprintf(line, sizeof line, "%ld %ld %.2f", reads, empty, worst);
+    (void)!::write(counts[1], line, length);
+    return 0;
+  });
+  const auto start = Clock::now();
+  std::vector<pid_t> writers;
+  for (const char* name : {"WriterA", "WriterB"}) {
+    writers.push_back(Fork([&, name] {
+      platform::posix::RegistryHive hive(folder.string());
+      int failed = 0;
+      for (int i = 1; i <= each; ++i) {
+        if (!Write(hive, name, i)) ++failed;
+      }
+      return std::min(failed, 255);
+    }));
+  }
+  int failed = 0;
+  for (const pid_t writer : writers) failed += Wait(writer);
+  const double seconds = Milliseconds(Clock::now() - start) / 1000;
+  ::close(stop[1]);
+  char line[128] = {};
+  (void)!::read(counts[0], line, sizeof line - 1);
+  Wait(reader);
+
+  platform::posix::RegistryHive hive(folder.string());
+  int lost = failed;
+  for (const char* name : {"WriterA", "WriterB"}) {
+    const auto last = modReg::GetRegValue(hive, lock::kLockRoot, lock::kLockKeyPath, name);
+    if (last != modReg::RegValue(std::int32_t{each})) lost += 1;
+  }
+  long reads = 0;
+  long empty = 0;
+  double worst = 0;
+  std::sscanf(line, "%ld %ld %lf", &reads, &empty, &worst);
+  std::printf("two writers of %d writes each: %.1f s (%.0f writes/s), writes failed or lost %d\n", each, seconds,
+              2 * each / seconds, lost);
+  std::printf("polling reader meanwhile: %ld reads, %ld came back empty, slowest read %.2f ms\n", reads, empty, worst);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int each = argc > 1 ? std::atoi(argv[1]) : 10000;
+  WritesBesideAHeldReader();
+  TwoWritersAndAReader(each);
+  return 0;
+}
