@@ -144,6 +144,18 @@ Status HiveDatabase::Configure() {
   const int mode = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   // A rollback-mode reader may hold off the switch; it is tried again at the next opening.
   if (mode != SQLITE_OK && Failed(mode) != kErrorBusy) return Failed(mode);
+  // Another program's database is not taken over.
+  sqlite3_stmt* tables = nullptr;
+  int code = sqlite3_prepare_v2(db_,
+                                "SELECT count(*), count(*) FILTER (WHERE name IN ('reg_key', 'reg_value'))"
+                                " FROM sqlite_schema WHERE type = 'table'",
+                                -1, &tables, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_step(tables);
+  const bool foreign =
+      code == SQLITE_ROW && sqlite3_column_int64(tables, 0) > 0 && sqlite3_column_int64(tables, 1) != 2;
+  sqlite3_finalize(tables);
+  if (code != SQLITE_ROW) return Failed(code);
+  if (foreign) return kErrorRegistryCorrupt;
   const int setUp = sqlite3_exec(db_, kSetUp, nullptr, nullptr, nullptr);
   return setUp == SQLITE_OK ? kErrorSuccess : Failed(setUp);
 }
