@@ -3,6 +3,8 @@
 // interfaces.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/registry.h"
@@ -19,6 +21,8 @@ class Backends {
 
   platform::Registry& Registry();
   platform::Console& Console();
+  // What outside the registry holds the lock values (on Linux, modprobe files of others).
+  std::vector<std::string> LockHolders();
   ui::Services Services(platform::MessageBoxes& messageBoxes);
 
  private:

@@ -1,10 +1,11 @@
 // Marvesk: locks and unlocks USB mass storage behind a start-up password.
 
 #include <QApplication>
-#include <cstring>
-#include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "app/backends.h"
+#include "lock/lock_command_line.h"
 #include "shell/main_window.h"
 #include "shell/password_store.h"
 #include "shell/set_password_command.h"
@@ -14,14 +15,17 @@
 int main(int argc, char* argv[]) {
   using namespace marvesk;
 
-  if (argc == 2 && std::strcmp(argv[1], "--set-password") == 0) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const lock::CommandLineAction action = lock::ParseCommandLine(arguments);
+  if (action == lock::CommandLineAction::SetPassword) {
     app::Backends backends;
     shell::PasswordStore passwords(backends.Registry());
     return shell::RunSetPassword(passwords, backends.Console());
   }
-  if (argc > 1) {
-    std::cerr << "usage: marvesk [--set-password]\n";
-    return 2;
+  if (action != lock::CommandLineAction::OpenWindow) {
+    app::Backends backends;
+    return lock::RunCommandLine(arguments, backends.Registry(), backends.Console(),
+                                [&backends] { return backends.LockHolders(); });
   }
 
   QApplication application(argc, argv);

@@ -47,6 +47,14 @@ Backends::~Backends() = default;
 platform::Registry& Backends::Registry() { return parts_->registry; }
 platform::Console& Backends::Console() { return parts_->console; }
 
+std::vector<std::string> Backends::LockHolders() {
+  std::vector<std::string> holders;
+  for (const KernelModule module : kKernelModules) {
+    for (auto& block : parts_->kernelPolicy.DescribeBlocks(module)) holders.push_back(std::move(block));
+  }
+  return holders;
+}
+
 ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {
   return ui::Services{parts_->registry, messageBoxes, parts_->commonControls, parts_->files, parts_->drives,
                       parts_->shell, parts_->processes, parts_->commands};

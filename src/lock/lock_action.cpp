@@ -28,13 +28,13 @@ LockReport ReportOf(LockAction action, platform::Status written) {
             locking ? "Locked" : "Unlocked", platform::MessageIcon::Warning};
   }
   std::string text = locking ? "USB Port could not be locked." : "USB Port could not be unlocked.";
-  text += "\r\n\r\n";
-  if (written == platform::kErrorAccessDenied) {
-    text += "Marvesk needs administrator rights to change it.";
-  } else {
-    text += "The system refused the change (error " + std::to_string(written) + ").";
-  }
+  text += "\r\n\r\n" + ReasonOf(written);
   return {text, "Attention", platform::MessageIcon::Stop};
+}
+
+std::string ReasonOf(platform::Status written) {
+  if (written == platform::kErrorAccessDenied) return "Marvesk needs administrator rights to change it.";
+  return "The system refused the change (error " + std::to_string(written) + ").";
 }
 
 }  // namespace marvesk::lock

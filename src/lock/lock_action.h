@@ -29,4 +29,7 @@ struct LockReport {
 
 LockReport ReportOf(LockAction action, platform::Status written);
 
+// Why a write failed, in one sentence: the missing rights, or the system's error code.
+std::string ReasonOf(platform::Status written);
+
 }  // namespace marvesk::lock

@@ -92,10 +92,12 @@ Status SystemValuesRegistry::Open(RegKey parent, std::string_view subKey, RegSam
   }
   if (status != kErrorSuccess) {
     child.inner = 0;
-    // A driver's service key is always there, as on Windows; only its other values live in the store.
-    const bool missing = status == kErrorFileNotFound || (create && status == kErrorAccessDenied);
-    if (!child.module || !missing) return status;
-    if ((child.access & kKeyWriteRights) != 0 && !administrator_) return kErrorAccessDenied;
+    // A driver's service key is always there, as on Windows; only its other values live in the
+    // store, and a store that cannot answer hides nothing from a reader.
+    if (!child.module) return status;
+    const bool reading = (child.access & kKeyWriteRights) == 0;
+    if (!reading && status != kErrorFileNotFound) return status;
+    if (!reading && !administrator_) return kErrorAccessDenied;
   }
   key = nextHandle_;
   nextHandle_ += 4;

@@ -185,6 +185,18 @@ TEST(SystemValuesRegistry, UserReadsTheStateButMayNotChangeIt) {
   EXPECT_EQ(machine.Kernel(KernelModule::Uas), 3u);
 }
 
+TEST(SystemValuesRegistry, StoreThatCannotBeReadHidesNotTheKernelsPolicy) {
+  Machine machine;
+  ASSERT_EQ(machine.policy.WriteStart(KernelModule::Uas, 4), kErrorSuccess);
+  machine.store.FailWith(FakeRegistry::Call::Open, 1015);
+  machine.store.FailWith(FakeRegistry::Call::Create, 1015);
+  EXPECT_EQ(machine.Read(kUaspstor, "Start"), 4);
+  EXPECT_EQ(machine.Read(kUaspstor, "Type"), -kErrorFileNotFound);
+  // A writer is told of the damaged store.
+  EXPECT_EQ(machine.Read(kUaspstor, "Start", 0x3F), -1015);
+  EXPECT_EQ(machine.Read("SYSTEM\\Other", "Start"), -1015);
+}
+
 TEST(SystemValuesRegistry, DriverKeyMissingFromTheStoreTakesItsOtherValuesWhenWritten) {
   Machine machine;
   RegKey key = 0;

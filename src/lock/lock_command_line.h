@@ -1,0 +1,35 @@
+#pragma once
+// The program's command line: --status, --lock and --unlock for administrators who script many
+// machines, --help, and which of those (or the window, or --set-password) was asked for.
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/registry.h"
+
+namespace marvesk::lock {
+
+enum class CommandLineAction { OpenWindow, SetPassword, Status, Lock, Unlock, Help, Unknown };
+
+// What the arguments after the program's name ask for. More than one is Unknown.
+CommandLineAction ParseCommandLine(std::span<const std::string_view> arguments);
+
+// What else, outside the registry, keeps a value from changing: one line each (on Linux, the
+// modprobe files that block a driver). Asked only after a refused change.
+using RefusalSources = std::function<std::vector<std::string>()>;
+
+// Runs what the arguments ask for when it is --status, --lock, --unlock, --help or an unknown
+// option (not the window, not --set-password); gives the process's exit status:
+//   --status  prints "locked", "unlocked" or "unknown USBSTOR=... UASPStor=..."; 0 when both
+//             values could be read (a missing one included), 2 when they could not.
+//   --lock, --unlock  write both values, read the state back and print it; 0 only when it is the
+//             state asked for, else 1 and the reason on the error stream.
+//   --help    0; an unknown option 2.
+int RunCommandLine(std::span<const std::string_view> arguments, platform::Registry& registry,
+                   platform::Console& console, const RefusalSources& refusalSources = {});
+
+}  // namespace marvesk::lock

@@ -1,0 +1,159 @@
+#include "lock/lock_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "lock/usb_lock.h"
+#include "support/fake_registry.h"
+
+namespace marvesk::lock {
+namespace {
+
+using Call = testing::FakeRegistry::Call;
+using Lines = std::vector<std::string>;
+
+class RecordingConsole final : public platform::Console {
+ public:
+  std::optional<std::string> ReadSecret(std::string_view) override {
+    ADD_FAILURE() << "nothing is asked on the console";
+    return std::nullopt;
+  }
+  void Say(std::string_view line) override { out.emplace_back(line); }
+  void Complain(std::string_view line) override { err.emplace_back(line); }
+  Lines out, err;
+};
+
+std::vector<std::uint8_t> Dword(std::uint32_t number) { return {static_cast<std::uint8_t>(number), 0, 0, 0}; }
+
+// Start of both drivers: a number, or -1 for none.
+void Put(testing::FakeRegistry& registry, int usbstor, int uaspstor) {
+  if (usbstor >= 0) registry.PutDword(kLockRoot, kLockKeyPath, kLockValueName, static_cast<std::uint32_t>(usbstor));
+  if (uaspstor >= 0) registry.PutDword(kLockRoot, kUasLockKeyPath, kLockValueName, static_cast<std::uint32_t>(uaspstor));
+}
+
+int Stored(const testing::FakeRegistry& registry, std::string_view keyPath) {
+  const auto value = registry.Get(kLockRoot, keyPath, kLockValueName);
+  if (!value) return -1;
+  return value->bytes == Dword(value->bytes.empty() ? 0 : value->bytes[0]) ? value->bytes[0] : -2;
+}
+
+TEST(ParseCommandLine, NamesWhatWasAskedFor) {
+  using A = CommandLineAction;
+  const std::pair<std::vector<std::string_view>, A> cases[] = {
+      {{}, A::OpenWindow},          {{"--set-password"}, A::SetPassword}, {{"--status"}, A::Status},
+      {{"--lock"}, A::Lock},        {{"--unlock"}, A::Unlock},            {{"--help"}, A::Help},
+      {{"--LOCK"}, A::Unknown},     {{"lock"}, A::Unknown},               {{""}, A::Unknown},
+      {{"--lock", "--unlock"}, A::Unknown},
+  };
+  for (const auto& [arguments, action] : cases) {
+    EXPECT_EQ(ParseCommandLine(arguments), action) << (arguments.empty() ? "(none)" : arguments.front());
+  }
+}
+
+TEST(RunCommandLine, PrintsAndExitsAsAScriptExpects) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    std::function<void(testing::FakeRegistry&)> setUp;
+    int exit;
+    Lines out, err;
+    int usbstor, uaspstor;  // Start afterwards, -1 for none
+  } const cases[] = {
+      {"locked", {"--status"}, [](auto& r) { Put(r, 4, 4); }, 0, {"locked"}, {}, 4, 4},
+      {"unlocked", {"--status"}, [](auto& r) { Put(r, 3, 3); }, 0, {"unlocked"}, {}, 3, 3},
+      {"half locked", {"--status"}, [](auto& r) { Put(r, 4, 3); }, 0, {"unknown USBSTOR=4 UASPStor=3"}, {}, 4, 3},
+      {"uas missing", {"--status"}, [](auto& r) { Put(r, 4, -1); }, 0, {"unknown USBSTOR=4 UASPStor=missing"}, {}, 4, -1},
+      {"nothing yet", {"--status"}, [](auto&) {}, 0, {"unknown USBSTOR=missing UASPStor=missing"}, {}, -1, -1},
+      {"another start type", {"--status"}, [](auto& r) { Put(r, 2, 3); }, 0, {"unknown USBSTOR=2 UASPStor=3"}, {}, 2, 3},
+      {"a text holding a number counts", {"--status"},
+       [](auto& r) {
+         r.PutText(kLockRoot, kLockKeyPath, kLockValueName, "4");
+         Put(r, -1, 4);
+       },
+       0, {"locked"}, {}, -2, 4},
+      {"a user may read it", {"--status"},
+       [](auto& r) {
+         Put(r, 3, 3);
+         r.DenyWrites(true);
+       },
+       0, {"unlocked"}, {}, 3, 3},
+      {"unreadable", {"--status"},
+       [](auto& r) {
+         Put(r, 4, 4);
+         r.FailWith(Call::Query, 1016);
+       },
+       2, {"unknown USBSTOR=unreadable UASPStor=unreadable"},
+       {"USBSTOR could not be read (error 1016).", "UASPStor could not be read (error 1016)."}, 4, 4},
+      {"lock", {"--lock"}, [](auto& r) { Put(r, 3, 3); }, 0, {"locked"}, {}, 4, 4},
+      {"lock from nothing", {"--lock"}, [](auto&) {}, 0, {"locked"}, {}, 4, 4},
+      {"unlock", {"--unlock"}, [](auto& r) { Put(r, 4, 4); }, 0, {"unlocked"}, {}, 3, 3},
+      {"lock without rights", {"--lock"},
+       [](auto& r) {
+         Put(r, 3, 3);
+         r.DenyWrites(true);
+       },
+       1, {"unlocked"}, {"USB Port could not be locked.", "Marvesk needs administrator rights to change it."}, 3, 3},
+      {"unlock held by the system", {"--unlock"},
+       [](auto& r) {
+         Put(r, 4, 4);
+         r.FailSetsUnder(kLockRoot, kUasLockKeyPath, 1260);
+       },
+       1, {"unknown USBSTOR=3 UASPStor=4"},
+       {"USB Port could not be unlocked.", "The system refused the change (error 1260).",
+        "Held by /etc/modprobe.d/hardening.conf: blacklist uas"},
+       3, 4},
+      {"lock read back unreadable", {"--lock"},
+       [](auto& r) {
+         Put(r, 3, 3);
+         r.FailWith(Call::Query, 1016);
+       },
+       1, {"unknown USBSTOR=unreadable UASPStor=unreadable"},
+       {"USB Port could not be locked.", "The state read back is not the one asked for.",
+        "USBSTOR could not be read (error 1016).", "UASPStor could not be read (error 1016)."},
+       4, 4},
+      {"unknown option", {"--lok"}, [](auto& r) { Put(r, 3, 3); }, 2, {}, {"marvesk: unknown option --lok"}, 3, 3},
+      {"two options", {"--lock", "--unlock"}, [](auto& r) { Put(r, 3, 3); }, 2, {}, {"marvesk: one option at a time"},
+       3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeRegistry registry;
+    c.setUp(registry);
+    RecordingConsole console;
+    bool sourcesAsked = false;
+    const int exit = RunCommandLine(c.arguments, registry, console, [&] {
+      sourcesAsked = true;
+      return Lines{"/etc/modprobe.d/hardening.conf: blacklist uas"};
+    });
+    EXPECT_EQ(exit, c.exit);
+    EXPECT_EQ(console.out, c.out);
+    // An unknown option is followed by the list of options.
+    const Lines err = c.exit == 2 && c.out.empty() ? Lines(console.err.begin(), console.err.begin() + 1) : console.err;
+    EXPECT_EQ(err, c.err);
+    EXPECT_EQ(sourcesAsked, c.err.size() > 2 && c.err[2].starts_with("Held by"));
+    EXPECT_EQ(Stored(registry, kLockKeyPath), c.usbstor);
+    EXPECT_EQ(Stored(registry, kUasLockKeyPath), c.uaspstor);
+    EXPECT_EQ(registry.OpenHandles(), 0);
+  }
+}
+
+TEST(RunCommandLine, HelpListsEveryOption) {
+  testing::FakeRegistry registry;
+  RecordingConsole help;
+  EXPECT_EQ(RunCommandLine(std::vector<std::string_view>{"--help"}, registry, help), 0);
+  EXPECT_TRUE(help.err.empty());
+  RecordingConsole unknown;
+  EXPECT_EQ(RunCommandLine(std::vector<std::string_view>{"-x"}, registry, unknown), 2);
+  EXPECT_TRUE(unknown.out.empty());
+  EXPECT_EQ(Lines(unknown.err.begin() + 1, unknown.err.end()), help.out);
+  std::string all;
+  for (const auto& line : help.out) all += line + "\n";
+  for (const char* option : {"--status", "--lock", "--unlock", "--set-password", "--help"}) {
+    EXPECT_NE(all.find(option), std::string::npos) << option;
+  }
+  EXPECT_FALSE(registry.HasKey(kLockRoot, kLockKeyPath));
+}
+
+}  // namespace
+}  // namespace marvesk::lock
