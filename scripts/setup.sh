@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libsodium-dev libsqlite3-dev libkmod-dev kmod
+  qt6-base-dev librsvg2-bin libsodium-dev libsqlite3-dev libkmod-dev kmod
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xdg-utils xvfb xauth procps fonts-liberation2
 )

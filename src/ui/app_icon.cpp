@@ -1,26 +1,32 @@
 #include "ui/app_icon.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
-
 namespace marvesk::ui {
 
-QPixmap Picture(const QString& resource, QSize size) {
-  QPixmap pixmap(size);
-  pixmap.fill(Qt::transparent);
-  QSvgRenderer renderer(resource);
-  QPainter painter(&pixmap);
-  renderer.render(&painter);
+namespace {
+
+// The sizes the build renders the icon at (resources/CMakeLists.txt).
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+}  // namespace
+
+QPixmap Picture(const QString& resource) {
+  QPixmap pixmap(resource);
+  Q_ASSERT_X(!pixmap.isNull(), "Picture", qPrintable(resource));
   return pixmap;
 }
 
 QIcon ApplicationIcon() {
-  static const QIcon icon(QStringLiteral(":/marvesk/marvesk.svg"));
+  static const QIcon icon = [] {
+    QIcon sizes;
+    for (int size : kIconSizes)
+      sizes.addFile(QStringLiteral(":/marvesk/marvesk_%1.png").arg(size), QSize(size, size));
+    return sizes;
+  }();
   return icon;
 }
 
-QPixmap ClosedPadlock() { return Picture(QStringLiteral(":/marvesk/padlock_closed.svg"), QSize(52, 72)); }
+QPixmap ClosedPadlock() { return Picture(QStringLiteral(":/marvesk/padlock_closed.png")); }
 
-QPixmap OpenPadlock() { return Picture(QStringLiteral(":/marvesk/padlock_open.svg"), QSize(50, 73)); }
+QPixmap OpenPadlock() { return Picture(QStringLiteral(":/marvesk/padlock_open.png")); }
 
 }  // namespace marvesk::ui

@@ -11,7 +11,7 @@ QIcon ApplicationIcon();
 QPixmap ClosedPadlock();
 QPixmap OpenPadlock();
 
-// A picture from the resources, drawn at the given size in pixels.
-QPixmap Picture(const QString& resource, QSize size);
+// A picture from the resources (PNG rendered at build time from the SVG artwork), at its own size.
+QPixmap Picture(const QString& resource);
 
 }  // namespace marvesk::ui

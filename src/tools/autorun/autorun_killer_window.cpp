@@ -57,7 +57,7 @@ void frmAuto::BuildControls() {
 
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setPixmap(ui::Picture(QStringLiteral(":/marvesk/autorun_killer.svg"), QSize(37, 39)));
+  Image1->setPixmap(ui::Picture(QStringLiteral(":/marvesk/autorun_killer.png")));
   Image1->setScaledContents(true);
   Image1->setGeometry(6, 6, ui::Twips(675), ui::Twips(705));
 
