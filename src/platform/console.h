@@ -1,7 +1,6 @@
 #pragma once
 // The terminal the program was started from.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +10,10 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  // Asks for a secret: without echo on a terminal, else one line of standard input.
-  // Empty when input has ended.
-  virtual std::optional<std::string> ReadSecret(std::string_view prompt) = 0;
+  // Asks for a secret: without echo on a terminal, else one line of standard input. The line
+  // goes into secret, whatever it held is wiped, and no other copy is left in the program's
+  // memory: the caller wipes secret when done (WipeSecret). False when input has ended.
+  virtual bool ReadSecret(std::string_view prompt, std::string& secret) = 0;
 
   // One line to standard output, or to standard error for a failure.
   virtual void Say(std::string_view line) = 0;

@@ -5,7 +5,9 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
+#include "platform/secret_text.h"
 #include "shell/password_store.h"
+#include "ui/busy_work.h"
 #include "ui/look.h"
 
 namespace marvesk::shell {
@@ -74,13 +76,42 @@ frmPass::frmPass(PasswordStore& passwords, platform::MessageBoxes& messageBoxes,
 }
 
 void frmPass::cmdOK_Click() {
-  if (passwords_.Verify(txtPassword->text().toStdString())) {
+  if (checking_) return;
+  std::string typed = txtPassword->text().toStdString();
+  // The setting is read here (the registry is this thread's); the slow hash runs beside it.
+  const PasswordSetting setting = passwords_.ReadSetting();
+  PasswordCheck verdict = PasswordCheck::Unreadable;
+  if (setting && IsAcceptableHash(*setting)) {
+    SetChecking(true);
+    ui::RunWhileBusy([&] { verdict = CheckPassword(setting, typed); }, ui::WhileBusy::TakeInput, 0);
+    SetChecking(false);
+  }
+  platform::WipeSecret(typed);
+  if (verdict == PasswordCheck::Right) {
+    txtPassword->clear();
     accept();
     return;
   }
-  messageBoxes_.Show("You enter the wrong password! Please repeat it again.", "Attention !",
-                     platform::MessageIcon::Stop, platform::MessageButtons::Ok);
+  if (verdict == PasswordCheck::Unreadable) {
+    messageBoxes_.Show("The password setting cannot be read. Ask the administrator of this computer.", "Attention !",
+                       platform::MessageIcon::Stop, platform::MessageButtons::Ok);
+  } else {
+    messageBoxes_.Show("You enter the wrong password! Please repeat it again.", "Attention !",
+                       platform::MessageIcon::Stop, platform::MessageButtons::Ok);
+  }
   txtPassword->setFocus();
+}
+
+void frmPass::SetChecking(bool checking) {
+  checking_ = checking;
+  txtPassword->setEnabled(!checking);
+  cmdOK->setEnabled(!checking);
+  cmdCancel->setEnabled(!checking);
+}
+
+void frmPass::reject() {
+  // Escape or a close while the password is being checked waits for the answer.
+  if (!checking_) QDialog::reject();
 }
 
 }  // namespace marvesk::shell

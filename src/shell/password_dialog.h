@@ -19,11 +19,15 @@ class frmPass final : public QDialog {
  public:
   frmPass(PasswordStore& passwords, platform::MessageBoxes& messageBoxes, QWidget* owner);
 
+  void reject() override;
+
  private:
   void cmdOK_Click();
+  void SetChecking(bool checking);
 
   PasswordStore& passwords_;
   platform::MessageBoxes& messageBoxes_;
+  bool checking_ = false;
 
   QLabel* lblLabels = nullptr;
   QLineEdit* txtPassword = nullptr;

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <charconv>
-#include <optional>
 #include <vector>
 
 namespace marvesk::shell {
@@ -15,10 +14,14 @@ namespace {
 
 using platform::Status;
 
-// No hash the program accepts asks for more memory than this, so a damaged setting cannot make
-// the check exhaust the machine.
-constexpr std::size_t kMostMemoryKiB = 1024 * 1024;
+// The dearest hash the program agrees to check: about a third of a second at t = 10 with the
+// default memory, and no more memory than a small machine can spare.
+constexpr std::uint64_t kMostPasses = 10;
+constexpr std::uint64_t kMostMemoryKiB = 256 * 1024;
+constexpr std::uint64_t kLeastMemoryKiB = 8;
 constexpr std::uint32_t kLongestSetting = 4096;
+constexpr std::size_t kShortestSalt = 11;  // 8 bytes in unpadded base64
+constexpr std::size_t kShortestHash = 22;  // 16 bytes
 
 // Opens a key and closes it again whatever way the holder leaves.
 class KeyHolder {
@@ -30,12 +33,17 @@ class KeyHolder {
   KeyHolder(const KeyHolder&) = delete;
   KeyHolder& operator=(const KeyHolder&) = delete;
 
-  Status Open(platform::RegSam access) { return Track(registry_.OpenKey(kSettingsRoot, kSettingsKeyPath, access, key_)); }
-  Status Create(platform::RegSam access) { return Track(registry_.CreateKey(kSettingsRoot, kSettingsKeyPath, access, key_)); }
+  Status Open(std::string_view path, platform::RegSam access) {
+    return Track(registry_.OpenKey(kSettingsRoot, path, access, key_));
+  }
+  Status Create(platform::RegSam access) {
+    return Track(registry_.CreateKey(kSettingsRoot, kSettingsKeyPath, access, key_));
+  }
   platform::RegKey Key() const { return key_; }
 
  private:
   Status Track(Status status) {
+    if (open_) registry_.CloseKey(key_);
     open_ = status == platform::kErrorSuccess;
     return status;
   }
@@ -46,48 +54,57 @@ class KeyHolder {
 
 bool EnsureSodium() { return sodium_init() >= 0; }
 
-// The stored hash; the default when the key or the value is missing; nothing when unreadable.
-std::optional<std::string> StoredHash(platform::Registry& registry) {
-  KeyHolder settings(registry);
-  const Status opened = settings.Open(platform::kKeyQueryValue);
-  if (opened == platform::kErrorFileNotFound) return std::string(kDefaultPasswordHash);
-  if (opened != platform::kErrorSuccess) return std::nullopt;
+// Takes a decimal number off the front of text.
+bool TakeNumber(std::string_view& text, std::uint64_t& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end == text.data()) return false;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  return true;
+}
 
-  platform::RegType type = platform::kRegNone;
-  std::uint32_t size = 0;
-  const Status sized = registry.QueryValue(settings.Key(), kPasswordHashValue, &type, nullptr, &size);
-  if (sized == platform::kErrorFileNotFound) return std::string(kDefaultPasswordHash);
-  if (sized != platform::kErrorSuccess || type != platform::kRegSz || size > kLongestSetting) return std::nullopt;
+bool TakeText(std::string_view& text, std::string_view expected) {
+  if (!text.starts_with(expected)) return false;
+  text.remove_prefix(expected.size());
+  return true;
+}
 
-  std::vector<std::uint8_t> data(size);
-  if (registry.QueryValue(settings.Key(), kPasswordHashValue, &type, data.data(), &size) != platform::kErrorSuccess ||
-      type != platform::kRegSz) {
-    return std::nullopt;
+bool IsBase64(std::string_view text) {
+  for (const char c : text) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letter && c != '+' && c != '/') return false;
   }
-  std::string hash(data.begin(), data.begin() + size);
-  while (!hash.empty() && hash.back() == '\0') hash.pop_back();
-  return hash;
-}
-
-// The m= figure of a hash string, in KiB.
-std::optional<std::size_t> MemoryOf(std::string_view hash) {
-  const auto at = hash.find("$m=");
-  if (at == std::string_view::npos) return std::nullopt;
-  const char* begin = hash.data() + at + 3;
-  std::size_t kib = 0;
-  const auto [end, error] = std::from_chars(begin, hash.data() + hash.size(), kib);
-  if (error != std::errc() || end == begin) return std::nullopt;
-  return kib;
-}
-
-bool IsAcceptableHash(const std::string& hash) {
-  if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
-  if (hash.find('\0') != std::string::npos) return false;
-  const auto memory = MemoryOf(hash);
-  return memory && *memory <= kMostMemoryKiB;
+  return true;
 }
 
 }  // namespace
+
+bool IsAcceptableHash(std::string_view hash) {
+  if (hash.size() >= crypto_pwhash_STRBYTES) return false;
+  std::uint64_t memory = 0, passes = 0, lanes = 0;
+  if (!TakeText(hash, "$argon2id$v=19$m=") || !TakeNumber(hash, memory) || !TakeText(hash, ",t=") ||
+      !TakeNumber(hash, passes) || !TakeText(hash, ",p=") || !TakeNumber(hash, lanes) || !TakeText(hash, "$")) {
+    return false;
+  }
+  if (lanes != 1 || passes < 1 || passes > kMostPasses || memory < kLeastMemoryKiB || memory > kMostMemoryKiB) {
+    return false;
+  }
+  const auto cut = hash.find('$');
+  if (cut == std::string_view::npos) return false;
+  const auto salt = hash.substr(0, cut);
+  const auto digest = hash.substr(cut + 1);
+  return salt.size() >= kShortestSalt && digest.size() >= kShortestHash && IsBase64(salt) && IsBase64(digest);
+}
+
+PasswordCheck CheckPassword(const PasswordSetting& setting, std::string_view typed) {
+  if (!setting || !IsAcceptableHash(*setting) || !EnsureSodium()) return PasswordCheck::Unreadable;
+  return crypto_pwhash_str_verify(setting->c_str(), typed.data(), typed.size()) == 0 ? PasswordCheck::Right
+                                                                                     : PasswordCheck::Wrong;
+}
+
+void WipeText(std::string& text) {
+  if (!text.empty()) sodium_memzero(text.data(), text.size());
+  text.clear();
+}
 
 std::string HashPassword(std::string_view password, HashCost cost) {
   if (!EnsureSodium()) return {};
@@ -103,30 +120,54 @@ std::string HashPassword(std::string_view password, HashCost cost) {
 
 PasswordStore::PasswordStore(platform::Registry& registry) : registry_(registry) {}
 
-bool PasswordStore::Verify(std::string_view typed) {
-  if (!EnsureSodium()) return false;
-  const auto hash = StoredHash(registry_);
-  if (!hash || !IsAcceptableHash(*hash)) return false;
-  return crypto_pwhash_str_verify(hash->c_str(), typed.data(), typed.size()) == 0;
-}
-
-bool PasswordStore::MaySet() {
+PasswordSetting PasswordStore::ReadSetting() {
+  // Only a missing key or value means "never set"; any other failure may hide a password an
+  // administrator set, so it is no reason to fall back to the default.
   KeyHolder settings(registry_);
-  return settings.Create(platform::kKeyQueryValue | platform::kKeySetValue) == platform::kErrorSuccess;
+  const Status opened = settings.Open(kSettingsKeyPath, platform::kKeyQueryValue);
+  if (opened == platform::kErrorFileNotFound) return std::string(kDefaultPasswordHash);
+  if (opened != platform::kErrorSuccess) return std::nullopt;
+
+  platform::RegType type = platform::kRegNone;
+  std::uint32_t size = 0;
+  const Status sized = registry_.QueryValue(settings.Key(), kPasswordHashValue, &type, nullptr, &size);
+  if (sized == platform::kErrorFileNotFound) return std::string(kDefaultPasswordHash);
+  if (sized != platform::kErrorSuccess || type != platform::kRegSz || size > kLongestSetting) return std::nullopt;
+
+  std::vector<std::uint8_t> data(size);
+  if (registry_.QueryValue(settings.Key(), kPasswordHashValue, &type, data.data(), &size) != platform::kErrorSuccess ||
+      type != platform::kRegSz) {
+    return std::nullopt;
+  }
+  std::string hash(data.begin(), data.begin() + size);
+  if (!hash.empty() && hash.back() == '\0') hash.pop_back();
+  return hash;
 }
 
-SetPasswordResult PasswordStore::Set(std::string_view password) {
+PasswordCheck PasswordStore::Verify(std::string_view typed) { return CheckPassword(ReadSetting(), typed); }
+
+Status PasswordStore::MaySet() {
+  // The key itself when it exists, else the nearest key above it that would hold it: asked for
+  // the rights a write needs, without creating anything.
+  KeyHolder probe(registry_);
+  Status status = probe.Open(kSettingsKeyPath, platform::kKeyQueryValue | platform::kKeySetValue);
+  for (std::string_view above = kSettingsKeyPath; status == platform::kErrorFileNotFound && !above.empty();) {
+    const auto cut = above.rfind('\\');
+    above = cut == std::string_view::npos ? std::string_view() : above.substr(0, cut);
+    status = probe.Open(above, platform::kKeyCreateSubKey);
+  }
+  return status;
+}
+
+Status PasswordStore::Set(std::string_view password) {
+  const std::string hash = HashPassword(password);
+  if (hash.empty()) return platform::kErrorNotEnoughMemory;
   KeyHolder settings(registry_);
   const Status created = settings.Create(platform::kKeyQueryValue | platform::kKeySetValue);
-  if (created == platform::kErrorAccessDenied) return SetPasswordResult::NotPermitted;
-  if (created != platform::kErrorSuccess) return SetPasswordResult::Failed;
-  const std::string hash = HashPassword(password);
-  if (hash.empty()) return SetPasswordResult::Failed;
+  if (created != platform::kErrorSuccess) return created;
   // Stored with its terminating null, as a REG_SZ should be.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(hash.c_str());
-  const Status written = registry_.SetValue(settings.Key(), kPasswordHashValue, platform::kRegSz, {bytes, hash.size() + 1});
-  if (written == platform::kErrorAccessDenied) return SetPasswordResult::NotPermitted;
-  return written == platform::kErrorSuccess ? SetPasswordResult::Set : SetPasswordResult::Failed;
+  return registry_.SetValue(settings.Key(), kPasswordHashValue, platform::kRegSz, {bytes, hash.size() + 1});
 }
 
 }  // namespace marvesk::shell

@@ -15,9 +15,9 @@ using Lines = std::vector<std::string>;
 
 class RecordingConsole final : public platform::Console {
  public:
-  std::optional<std::string> ReadSecret(std::string_view) override {
+  bool ReadSecret(std::string_view, std::string&) override {
     ADD_FAILURE() << "nothing is asked on the console";
-    return std::nullopt;
+    return false;
   }
   void Say(std::string_view line) override { out.emplace_back(line); }
   void Complain(std::string_view line) override { err.emplace_back(line); }

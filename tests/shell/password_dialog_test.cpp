@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "shell/main_window.h"
 #include "shell/password_store.h"
@@ -67,6 +69,96 @@ TEST_F(PasswordGateTest, WrongPasswordsAreRefusedUntilTheRightOne) {
   EXPECT_EQ(platform_.messageBoxes.Shown().size(), 4u);
   auto* dialog = Find<frmPass>(&form_, "frmPass");
   EXPECT_FALSE(dialog->isVisible()) << "hidden, not gone";
+}
+
+TEST_F(PasswordGateTest, SettingThatCannotBeUsedRefusesEveryPasswordWithItsOwnMessage) {
+  using Call = testing::FakeRegistry::Call;
+  const auto text = [](std::string hash) {
+    std::vector<std::uint8_t> bytes(hash.begin(), hash.end());
+    bytes.push_back(0);
+    return bytes;
+  };
+  const std::string salted = "$i2S9iV9wDCTdsljx3YWJ5w$5ElBv/Zw9LQXHjudPzfnsaqxZzXUfTW9AYzmNGHgDfU";
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakeRegistry&)> setUp;
+    bool opens;  // Bramix opens the program
+  } const cases[] = {
+      {"damaged", [](auto& r) { r.FailWith(Call::Open, platform::kErrorRegistryCorrupt); }, false},
+      {"unreadable", [](auto& r) { r.FailWith(Call::Open, platform::kErrorAccessDenied); }, false},
+      {"wrong type", [](auto& r) { r.PutDword(kSettingsRoot, kSettingsKeyPath, kPasswordHashValue, 7); }, false},
+      {"over-costly",
+       [&](auto& r) {
+         r.Put(kSettingsRoot, kSettingsKeyPath, kPasswordHashValue, platform::kRegSz,
+               text("$argon2id$v=19$m=65536,t=4000000000,p=1" + salted));
+       },
+       false},
+      {"missing", [](auto&) {}, true},  // last: it opens the main window
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.registry = {};
+    c.setUp(platform_.registry);
+    platform_.messageBoxes.Forget();
+    if (!c.opens) platform_.messageBoxes.Answer(MessageAnswer::Ok);
+    const bool loaded = LoadWith([&](QWidget* dialog) {
+      auto* box = Find<QLineEdit>(dialog, "txtPassword");
+      box->clear();
+      QTest::keyClicks(box, "Bramix");
+      Click(Find<QPushButton>(dialog, "cmdOK"));
+      if (c.opens) return;
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(dialog->focusWidget(), box);
+      Click(Find<QPushButton>(dialog, "cmdCancel"));
+    });
+    EXPECT_EQ(loaded, c.opens);
+    if (c.opens) {
+      EXPECT_TRUE(platform_.messageBoxes.Shown().empty());
+      continue;
+    }
+    ASSERT_EQ(platform_.messageBoxes.Shown().size(), 1u);
+    const auto& shown = platform_.messageBoxes.Last();
+    EXPECT_EQ(shown.text, "The password setting cannot be read. Ask the administrator of this computer.");
+    EXPECT_EQ(shown.title, "Attention !");
+    EXPECT_EQ(shown.icon, platform::MessageIcon::Stop);
+    EXPECT_EQ(shown.buttons, platform::MessageButtons::Ok);
+  }
+}
+
+TEST_F(PasswordGateTest, ChecksBesideTheWindowWhichStaysResponsiveAndClearsTheBoxOnceAccepted) {
+  platform_.registry.PutText(kSettingsRoot, kSettingsKeyPath, kPasswordHashValue,
+                             HashPassword("Bramix", HashCost::Interactive));
+  struct Seen {
+    bool eventsRan = false, cursorBusy = false, okDisabled = false, cancelDisabled = false, boxDisabled = false;
+    bool stayedAfterEscape = false;
+  } seen;
+  QString left = "not looked at";
+  const bool loaded = LoadWith([&](QWidget* dialog) {
+    auto* box = Find<QLineEdit>(dialog, "txtPassword");
+    QTest::keyClicks(box, "Bramix");
+    // Runs at the first turn of the event loop after the click: while the hash is computed.
+    QTimer::singleShot(0, dialog, [&] {
+      seen.eventsRan = true;
+      seen.cursorBusy = QApplication::overrideCursor() != nullptr &&
+                        QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+      seen.okDisabled = !Find<QPushButton>(dialog, "cmdOK")->isEnabled();
+      seen.cancelDisabled = !Find<QPushButton>(dialog, "cmdCancel")->isEnabled();
+      seen.boxDisabled = !box->isEnabled();
+      static_cast<QDialog*>(dialog)->reject();  // Escape meanwhile
+      seen.stayedAfterEscape = dialog->isVisible();
+    });
+    Click(Find<QPushButton>(dialog, "cmdOK"));
+    left = box->text();
+  });
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(seen.eventsRan) << "the window took events while the password was checked";
+  EXPECT_TRUE(seen.cursorBusy);
+  EXPECT_TRUE(seen.okDisabled);
+  EXPECT_TRUE(seen.cancelDisabled);
+  EXPECT_TRUE(seen.boxDisabled);
+  EXPECT_TRUE(seen.stayedAfterEscape);
+  EXPECT_EQ(left, "") << "the accepted password is cleared from the box";
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(PasswordGateTest, CancelEscapeOrClosingEndsWithoutTheQuitQuestion) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/secret_text.h"
 #include "platform/win32/ansi_text.h"
 
 namespace marvesk::platform::win32 {
@@ -42,26 +43,56 @@ void Write(DWORD which, std::string_view text) {
 
 void WriteLine(DWORD which, std::string_view text) { Write(which, std::string(text) + "\r\n"); }
 
-// One line from a console, echo as the console's mode has it. Empty when input has ended.
-std::optional<std::string> ReadConsoleLine(HANDLE input) {
+// The console's mode while echo is off, for the handler of Ctrl+C and Ctrl+Break: the program
+// ends, but the console it borrowed gets its echo back.
+HANDLE quietInput = nullptr;
+DWORD savedMode = 0;
+
+BOOL WINAPI RestoreEcho(DWORD) {
+  if (quietInput != nullptr) SetConsoleMode(quietInput, savedMode);
+  return FALSE;  // the default handler goes on and ends the program
+}
+
+// UTF-16 to UTF-8 straight into secret. A lone surrogate has no UTF-8 form: secret then holds a
+// byte that is no UTF-8 either, so that the caller refuses the line rather than a substitute.
+void ToUtf8Secret(const std::wstring& wide, std::string& secret) {
+  if (wide.empty()) return;
+  const int length = static_cast<int>(wide.size());
+  const int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) {
+    secret.assign(1, '\xFF');
+    return;
+  }
+  secret.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), length, secret.data(), size, nullptr, nullptr);
+}
+
+// One line from a console, echo as the console's mode has it, into secret. False when input has
+// ended.
+bool ReadConsoleLine(HANDLE input, std::string& secret) {
   std::wstring line;
+  bool ended = false;
   for (;;) {
     wchar_t character = 0;
     DWORD read = 0;
     if (!ReadConsoleW(input, &character, 1, &read, nullptr) || read == 0) {
-      if (line.empty()) return std::nullopt;
+      ended = line.empty();
       break;
     }
     if (character == L'\n') break;
-    if (character == 0x1A && line.empty()) return std::nullopt;  // Ctrl+Z: end of input
-    if (character != L'\r') line.push_back(character);
+    if (character == 0x1A && line.empty()) {  // Ctrl+Z: end of input
+      ended = true;
+      break;
+    }
+    if (character != L'\r') AppendSecret(line, character);
   }
-  return FromUtf16(line);
+  ToUtf8Secret(line, secret);
+  WipeSecret(line);
+  return !ended;
 }
 
 // One line from a file or a pipe, read a byte at a time so that nothing past it is consumed.
-std::optional<std::string> ReadStreamLine(HANDLE input) {
-  std::string line;
+bool ReadStreamLine(HANDLE input, std::string& secret) {
   bool any = false;
   for (;;) {
     char byte = 0;
@@ -69,28 +100,31 @@ std::optional<std::string> ReadStreamLine(HANDLE input) {
     if (!ReadFile(input, &byte, 1, &read, nullptr) || read == 0) break;
     any = true;
     if (byte == '\n') break;
-    line.push_back(byte);
+    AppendSecret(secret, byte);
   }
-  if (!any) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+  return any;
 }
 
 }  // namespace
 
-std::optional<std::string> Win32Console::ReadSecret(std::string_view prompt) {
+bool Win32Console::ReadSecret(std::string_view prompt, std::string& secret) {
+  WipeSecret(secret);
   const HANDLE input = StandardHandle(STD_INPUT_HANDLE);
-  if (input == nullptr) return std::nullopt;
-  if (!IsConsole(input)) return ReadStreamLine(input);
+  if (input == nullptr) return false;
+  if (!IsConsole(input)) return ReadStreamLine(input, secret);
 
   Write(STD_ERROR_HANDLE, prompt);
-  DWORD saved = 0;
-  GetConsoleMode(input, &saved);
-  SetConsoleMode(input, (saved | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
-  auto line = ReadConsoleLine(input);
-  SetConsoleMode(input, saved);
+  GetConsoleMode(input, &savedMode);
+  quietInput = input;
+  SetConsoleCtrlHandler(RestoreEcho, TRUE);
+  SetConsoleMode(input, (savedMode | ENABLE_LINE_INPUT) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+  const bool read = ReadConsoleLine(input, secret);
+  SetConsoleMode(input, savedMode);
+  SetConsoleCtrlHandler(RestoreEcho, FALSE);
+  quietInput = nullptr;
   WriteLine(STD_ERROR_HANDLE, "");  // the Enter that was not echoed
-  return line;
+  return read;
 }
 
 void Win32Console::Say(std::string_view line) { WriteLine(STD_OUTPUT_HANDLE, line); }

@@ -7,7 +7,7 @@ namespace marvesk::platform::win32 {
 
 class Win32Console final : public Console {
  public:
-  std::optional<std::string> ReadSecret(std::string_view prompt) override;
+  bool ReadSecret(std::string_view prompt, std::string& secret) override;
   void Say(std::string_view line) override;
   void Complain(std::string_view line) override;
 };

@@ -55,10 +55,13 @@ TEST(Win32Console, SecretFromAPipeIsOneLineAtATimeWithoutAPrompt) {
   input.Write("s3cret \r\nnext\nlast");
   input.CloseWriter();
   Win32Console console;
-  EXPECT_EQ(console.ReadSecret("Password: "), "s3cret ");
-  EXPECT_EQ(console.ReadSecret("Password: "), "next");
-  EXPECT_EQ(console.ReadSecret("Password: "), "last");
-  EXPECT_EQ(console.ReadSecret("Password: "), std::nullopt) << "input has ended";
+  std::string secret = "held before";
+  for (const char* line : {"s3cret ", "next", "last"}) {
+    EXPECT_TRUE(console.ReadSecret("Password: ", secret));
+    EXPECT_EQ(secret, line);
+  }
+  EXPECT_FALSE(console.ReadSecret("Password: ", secret)) << "input has ended";
+  EXPECT_EQ(secret, "");
   EXPECT_EQ(error.Written(), "") << "no prompt where nobody types";
 }
 
