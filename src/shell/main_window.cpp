@@ -14,6 +14,7 @@
 #include "tools/launcher/tool_windows.h"
 #include "tools/launcher/tools_window.h"
 #include "ui/app_icon.h"
+#include "ui/busy_work.h"
 #include "ui/look.h"
 #include "ui/win_timer.h"
 
@@ -23,6 +24,9 @@ namespace {
 using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
+
+// How long a lock or unlock may take before the busy cursor shows.
+constexpr int kWritePatienceMs = 10;
 
 // Centres a label sized to its text on a horizontal position.
 void CentreOn(QLabel* label, int centreX, int top) {
@@ -137,7 +141,13 @@ void Form1::cmdLock_Click() { SwitchLock(lock::LockAction::Lock); }
 void Form1::cmdUnLock_Click() { SwitchLock(lock::LockAction::Unlock); }
 
 void Form1::SwitchLock(lock::LockAction action) {
-  const platform::Status written = lock::WriteLockValue(services_.registry, action);
+  // The write may wait on another program that holds the registry: the window keeps painting
+  // under a busy cursor meanwhile, and the poll leaves the registry to the write.
+  platform::Status written = platform::kErrorSuccess;
+  writing_ = true;
+  ui::RunWhileBusy([&] { written = lock::WriteLockValue(services_.registry, action); }, ui::WhileBusy::HoldInput,
+                   kWritePatienceMs);
+  writing_ = false;
   if (written == platform::kErrorSuccess) {
     const bool locking = action == lock::LockAction::Lock;
     cmdLock->setEnabled(!locking);
@@ -150,6 +160,10 @@ void Form1::SwitchLock(lock::LockAction action) {
   }
   const lock::LockReport report = lock::ReportOf(action, written);
   services_.messageBoxes.Show(report.text, report.title, report.icon, MessageButtons::Ok);
+  if (closeAfterWrite_) {
+    closeAfterWrite_ = false;
+    close();
+  }
 }
 
 void Form1::Command1_Click() {
@@ -169,6 +183,7 @@ void Form1::Command3_Click() {
 void Form1::cmdExit_Click() { close(); }
 
 void Form1::Timer1_Timer() {
+  if (writing_) return;
   const std::string valueText = lock::ReadLockValueText(services_.registry);
   Label1->setText(QString::fromStdString(valueText));
   ShowPolledState(lock::LockStateOf(valueText));
@@ -195,6 +210,12 @@ bool Form1::ConfirmQuit() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
+  if (writing_) {
+    // Asked once the write has ended and its outcome has been shown.
+    closeAfterWrite_ = true;
+    event->ignore();
+    return;
+  }
   if (!quitConfirmed_ && !ConfirmQuit()) {
     event->ignore();
     return;

@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 
 #include "lock/usb_lock.h"
@@ -235,6 +239,97 @@ TEST_F(MainWindowTest, PollShowsTheStateToAUserWhoMayNotChangeIt) {
   SetLockValue(3);
   WaitForPoll("3");
   EXPECT_EQ(Shown(), (Display{"Unlocked", false, true, true, false}));
+}
+
+// A registry whose writes wait until the test lets them through, as a hive held by another
+// program makes a write wait.
+class HeldRegistry final : public platform::Registry {
+ public:
+  explicit HeldRegistry(platform::Registry& inner) : inner_(inner) {}
+  void Hold() { held_ = true; }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+    released_.notify_all();
+  }
+  int Reads() const { return reads_; }
+
+  platform::Status CreateKey(platform::RegKey parent, std::string_view subKey, platform::RegSam access,
+                             platform::RegKey& key) override {
+    return inner_.CreateKey(parent, subKey, access, key);
+  }
+  platform::Status OpenKey(platform::RegKey parent, std::string_view subKey, platform::RegSam access,
+                           platform::RegKey& key) override {
+    return inner_.OpenKey(parent, subKey, access, key);
+  }
+  platform::Status SetValue(platform::RegKey key, std::string_view valueName, platform::RegType type,
+                            std::span<const std::uint8_t> data) override {
+    std::unique_lock lock(mutex_);
+    released_.wait(lock, [&] { return !held_; });
+    return inner_.SetValue(key, valueName, type, data);
+  }
+  platform::Status QueryValue(platform::RegKey key, std::string_view valueName, platform::RegType* type,
+                              std::uint8_t* data, std::uint32_t* byteCount) override {
+    ++reads_;
+    return inner_.QueryValue(key, valueName, type, data, byteCount);
+  }
+  platform::Status CloseKey(platform::RegKey key) override { return inner_.CloseKey(key); }
+
+ private:
+  platform::Registry& inner_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
+  std::atomic<int> reads_ = 0;
+};
+
+TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) {
+  SetLockValue(3);
+  HeldRegistry held(platform_.registry);
+  ui::Services services = platform_.Services();
+  ui::Services heldServices{held, services.messageBoxes, services.commonControls, services.files,
+                            services.drives, services.shell, services.processes, services.commands};
+  form_ = std::make_unique<Form1>(heldServices, passwords_);
+  testing::WhenModalShown([](QWidget* dialog) {
+    QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
+    Click(Find<QPushButton>(dialog, "cmdOK"));
+  });
+  ASSERT_TRUE(form_->Load());
+  WaitForPoll("3");
+
+  held.Hold();
+  bool ticked = false, cursorBusy = false, pollLeftTheRegistryAlone = false;
+  int readsWhenHeld = 0;
+  const auto ticking = QObject::connect(Get<ui::WinTimer>("Timer1"), &ui::WinTimer::Timer, [&] {
+    if (ticked) return;
+    ticked = true;
+    readsWhenHeld = held.Reads();
+  });
+  // Runs inside the wait once the poll has ticked there at least twice.
+  std::function<void()> check = [&] {
+    if (!ticked) {
+      QTimer::singleShot(1, form_.get(), check);
+      return;
+    }
+    QTest::qWait(40);
+    cursorBusy = QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    pollLeftTheRegistryAlone = held.Reads() == readsWhenHeld;
+    held.Release();
+  };
+  QTimer::singleShot(0, form_.get(), check);
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Get<QPushButton>("cmdLock"));
+  QObject::disconnect(ticking);
+
+  EXPECT_TRUE(ticked) << "the window's timer ran while the write waited";
+  EXPECT_TRUE(cursorBusy);
+  EXPECT_TRUE(pollLeftTheRegistryAlone);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Locked");
+  EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
+            (std::vector<std::uint8_t>{4, 0, 0, 0}));
+  WaitForPoll("4");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
 }
 
 TEST_F(MainWindowTest, ChangeMadeElsewhereMovesTheWholeDisplay) {
