@@ -47,16 +47,24 @@ ConfigChangeWatch::~ConfigChangeWatch() {
 }
 
 void ConfigChangeWatch::Rewatch() {
-  if (notify_ >= 0) ::close(notify_);
-  notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (notify_ < 0) return;
+  // The descriptor lives as long as the watch: closing one waits for the kernel's grace period
+  // (milliseconds). A watch that is no longer needed stays; its events only cost a comparison of
+  // change times. Watching a watched inode again gives its descriptor back.
+  if (!watchable_) return;
+  if (notify_ < 0) notify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (notify_ < 0) {
+    watchable_ = false;
+    return;
+  }
   direct_.clear();
   for (const auto& folder : folders_) {
     const std::string watched = NearestExisting(folder);
     const int watch = ::inotify_add_watch(notify_, watched.c_str(), kFolderEvents);
     if (watch < 0) {
+      // Out of watches: the change times alone decide from now on.
       ::close(notify_);
       notify_ = -1;
+      watchable_ = false;
       return;
     }
     if (watched == folder) direct_.push_back(watch);

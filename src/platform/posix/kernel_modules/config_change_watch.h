@@ -28,6 +28,7 @@ class ConfigChangeWatch {
 
   std::vector<std::string> folders_;
   int notify_ = -1;
+  bool watchable_ = true;
   std::vector<int> direct_;  // watches on the configuration itself, not on an ancestor
   bool stale_ = true;
   std::string fingerprint_;

@@ -66,7 +66,9 @@ SystemValuesRegistry::~SystemValuesRegistry() {
 
 bool SystemValuesRegistry::Resolve(RegKey handle, Opened& opened) const {
   if (IsRoot(handle)) {
-    opened = Opened{handle, handle, {}, {}, std::nullopt, administrator_ ? RegSam{0xF003F} : kKeyRead};
+    opened = Opened{};
+    opened.root = opened.inner = handle;
+    opened.access = administrator_ ? RegSam{0xF003F} : kKeyRead;
     return true;
   }
   const auto found = handles_.find(handle);
@@ -78,6 +80,8 @@ bool SystemValuesRegistry::Resolve(RegKey handle, Opened& opened) const {
 Status SystemValuesRegistry::Open(RegKey parent, std::string_view subKey, RegSam access, RegKey& key, bool create) {
   Opened from;
   if (!Resolve(parent, from)) return kErrorInvalidHandle;
+  if (!subKey.empty() && subKey.front() == '\\') return kErrorBadPathname;
+  if (from.deferred) OpenInStore(parent, from);
   Opened child;
   child.root = from.root;
   child.access = KeyRights(access);
@@ -85,23 +89,38 @@ Status SystemValuesRegistry::Open(RegKey parent, std::string_view subKey, RegSam
   child.folded = FoldedJoin(from.folded, subKey);
   child.module = ModuleOfKey(from.root, child.folded);
 
-  Status status = kErrorFileNotFound;
-  if (from.inner != 0) {
-    status = create ? store_.CreateKey(from.inner, subKey, access, child.inner)
-                    : store_.OpenKey(from.inner, subKey, access, child.inner);
-  }
-  if (status != kErrorSuccess) {
-    child.inner = 0;
-    // A driver's service key is always there, as on Windows; only its other values live in the
-    // store, and a store that cannot answer hides nothing from a reader.
-    if (!child.module) return status;
-    const bool reading = (child.access & kKeyWriteRights) == 0;
-    if (!reading && status != kErrorFileNotFound) return status;
-    if (!reading && !administrator_) return kErrorAccessDenied;
+  const bool reading = (child.access & kKeyWriteRights) == 0;
+  if (child.module && reading) {
+    // The status poll's path: a driver's service key is always there, as on Windows, and the
+    // store is asked only when another value of the key is.
+    child.deferred = true;
+  } else {
+    Status status = kErrorFileNotFound;
+    if (from.inner != 0) {
+      status = create ? store_.CreateKey(from.inner, subKey, access, child.inner)
+                      : store_.OpenKey(from.inner, subKey, access, child.inner);
+    }
+    if (status != kErrorSuccess) {
+      child.inner = 0;
+      // A writer of a driver key the store lacks gets it made when it writes another value.
+      if (!child.module || status != kErrorFileNotFound) return status;
+      if (!administrator_) return kErrorAccessDenied;
+    }
   }
   key = nextHandle_;
   nextHandle_ += 4;
   handles_.emplace(key, std::move(child));
+  return kErrorSuccess;
+}
+
+Status SystemValuesRegistry::OpenInStore(RegKey handle, Opened& opened) {
+  const Status status = store_.OpenKey(opened.root, opened.path, opened.access, opened.inner);
+  if (status != kErrorSuccess) {
+    opened.inner = 0;
+    return status;
+  }
+  opened.deferred = false;
+  handles_[handle] = opened;
   return kErrorSuccess;
 }
 
@@ -148,12 +167,14 @@ Status SystemValuesRegistry::QueryValue(RegKey key, std::string_view valueName, 
   Opened opened;
   if (!Resolve(key, opened)) return kErrorInvalidHandle;
   const bool system = opened.module && IsStart(valueName);
+  Status inStore = kErrorFileNotFound;
+  if (!system && opened.deferred) inStore = OpenInStore(key, opened);
   if (!system && opened.inner != 0) return store_.QueryValue(opened.inner, valueName, type, data, byteCount);
 
   if (data != nullptr && byteCount == nullptr) return kErrorInvalidParameter;
   if (data == nullptr && byteCount != nullptr) *byteCount = 0;
   if ((opened.access & kKeyQueryValue) == 0) return kErrorAccessDenied;
-  if (!system) return kErrorFileNotFound;
+  if (!system) return inStore;
 
   std::uint32_t start = 0;
   if (const Status read = policy_.ReadStart(*opened.module, start); read != kErrorSuccess) return read;

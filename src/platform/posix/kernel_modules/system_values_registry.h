@@ -35,6 +35,7 @@ class SystemValuesRegistry final : public Registry {
   struct Opened {
     RegKey root = 0;
     RegKey inner = 0;                    // the store's handle; 0 when the store lacks the key
+    bool deferred = false;               // not asked of the store yet
     std::string path;                    // from the root, as given
     std::string folded;                  // the same, lower case, single separators
     std::optional<KernelModule> module;  // the driver whose service key this is
@@ -44,6 +45,7 @@ class SystemValuesRegistry final : public Registry {
   bool Resolve(RegKey handle, Opened& opened) const;
   Status Open(RegKey parent, std::string_view subKey, RegSam access, RegKey& key, bool create);
   Status InnerOf(Opened& opened, RegKey handle);
+  Status OpenInStore(RegKey handle, Opened& opened);
 
   Registry& store_;
   KernelModulePolicy& policy_;

@@ -191,10 +191,33 @@ TEST(SystemValuesRegistry, StoreThatCannotBeReadHidesNotTheKernelsPolicy) {
   machine.store.FailWith(FakeRegistry::Call::Open, 1015);
   machine.store.FailWith(FakeRegistry::Call::Create, 1015);
   EXPECT_EQ(machine.Read(kUaspstor, "Start"), 4);
-  EXPECT_EQ(machine.Read(kUaspstor, "Type"), -kErrorFileNotFound);
+  EXPECT_EQ(machine.Read(kUaspstor, "Type"), -1015);
   // A writer is told of the damaged store.
   EXPECT_EQ(machine.Read(kUaspstor, "Start", 0x3F), -1015);
   EXPECT_EQ(machine.Read("SYSTEM\\Other", "Start"), -1015);
+}
+
+TEST(SystemValuesRegistry, DriverKeyOpenedToReadStillLeadsToTheStore) {
+  Machine machine;
+  machine.store.PutDword(kHkeyLocalMachine, kUsbstor, "Type", 1);
+  machine.store.PutDword(kHkeyLocalMachine, std::string(kUsbstor) + "\\Enum", "Count", 2);
+  EXPECT_EQ(machine.Read(kUsbstor, "Type"), 1);
+  EXPECT_EQ(machine.Read(kUsbstor, "Count"), -kErrorFileNotFound);
+  RegKey usbstor = 0, devices = 0;
+  ASSERT_EQ(machine.registry.OpenKey(kHkeyLocalMachine, kUsbstor, kKeyRead, usbstor), kErrorSuccess);
+  ASSERT_EQ(machine.registry.OpenKey(usbstor, "Enum", kKeyRead, devices), kErrorSuccess);
+  std::uint32_t count = 0, size = sizeof count;
+  EXPECT_EQ(machine.registry.QueryValue(devices, "Count", nullptr, reinterpret_cast<std::uint8_t*>(&count), &size),
+            kErrorSuccess);
+  EXPECT_EQ(count, 2u);
+  RegKey missing = 0;
+  EXPECT_EQ(machine.registry.OpenKey(usbstor, "Nothing", kKeyRead, missing), kErrorFileNotFound);
+  EXPECT_EQ(machine.registry.OpenKey(kHkeyLocalMachine, "\\SYSTEM\\CurrentControlSet\\Services\\USBSTOR", kKeyRead,
+                                     missing),
+            kErrorBadPathname);
+  machine.registry.CloseKey(devices);
+  machine.registry.CloseKey(usbstor);
+  EXPECT_EQ(machine.store.OpenHandles(), 0);
 }
 
 TEST(SystemValuesRegistry, DriverKeyMissingFromTheStoreTakesItsOtherValuesWhenWritten) {
