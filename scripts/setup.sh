@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Marvesk needs from Debian's packages, once: a second run installs nothing.
 #   scripts/setup.sh           to build and run the program
-#   scripts/setup.sh --tests   also the Windows cross-compiler and Wine, for the whole test suite
+#   scripts/setup.sh --tests   also the Windows cross-compiler, what builds Qt and libsodium for it
+#                              from Debian's sources (scripts/mingw-deps.sh), Wine and xdotool
 set -euo pipefail
 
 packages=(
@@ -11,7 +12,8 @@ packages=(
   xdg-utils xvfb xauth procps fonts-liberation2
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 xdotool
+    dpkg-dev xz-utils autoconf automake libtool)
 fi
 
 missing=()
