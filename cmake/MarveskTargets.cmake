@@ -59,7 +59,10 @@ function(marvesk_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   if(CMAKE_CROSSCOMPILING AND WIN32)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+    # Window tests find Qt's and MinGW's DLLs through cmake/wine-run and show their windows on
+    # Qt's Windows platform, on the display scripts/wine-tests.sh gives them.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;QT_QPA_PLATFORM=windows;MARVESK_WINE_DLL_DIRS=${MARVESK_WINE_DLL_DIRS}")
   else()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
