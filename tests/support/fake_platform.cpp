@@ -42,6 +42,13 @@ std::string FakeDrives::CurrentFolderOf(char letter) {
   return std::string{upper, ':', '\\'};
 }
 
+platform::Status FakeDrives::CheckVolume(char letter, std::string_view identity) {
+  for (const auto& drive : drives) {
+    if (drive.letter == letter && drive.identity != identity) return platform::kErrorNotReady;
+  }
+  return CheckReady(letter);
+}
+
 platform::Status FakeDrives::CheckReady(char letter) {
   for (const auto& drive : drives) {
     if (drive.letter == letter) {

@@ -63,8 +63,11 @@ class FakeDrives final : public platform::Drives {
   std::string ProcessCurrentFolder() override { return currentFolder; }
   std::string CurrentFolderOf(char letter) override;
   platform::Status CheckReady(char letter) override;
+  // The letter must still name the volume the entry was listed with: a test that puts another
+  // volume under a letter changes the identity in drives.
+  platform::Status CheckVolume(char letter, std::string_view identity) override;
 
-  std::vector<platform::DriveEntry> drives{{'c', "c:"}};
+  std::vector<platform::DriveEntry> drives{{'c', "c:", "C"}};
   std::string currentFolder = "C:\\";
   std::string notReady;  // letters whose medium is missing
 };

@@ -1,70 +1,131 @@
 #include "platform/posix/drive_table.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
+#include <charconv>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+
+#include "platform/posix/windows_names.h"
+
+#ifndef STATX_MNT_ID_UNIQUE
+#define STATX_MNT_ID_UNIQUE 0x00004000U
+#endif
 
 namespace marvesk::platform::posix {
 namespace {
 
-constexpr std::string_view kRemovableParents[] = {"/media/", "/run/media/", "/mnt/"};
-
 char Lower(char letter) { return (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter; }
-
-// mountinfo writes blanks, tabs, newlines and backslashes in mount points as octal escapes.
-std::string Unescape(std::string_view field) {
-  std::string out;
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      const auto digits = field.substr(i + 1, 3);
-      if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-        out += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
-        i += 3;
-        continue;
-      }
-    }
-    out += field[i];
-  }
-  return out;
-}
-
-bool IsRemovableMountPoint(std::string_view mountPoint) {
-  return std::any_of(std::begin(kRemovableParents), std::end(kRemovableParents), [&](std::string_view parent) {
-    return mountPoint.size() > parent.size() && mountPoint.substr(0, parent.size()) == parent;
-  });
-}
 
 bool IsWithin(std::string_view path, std::string_view root) {
   if (root == "/") return !path.empty() && path.front() == '/';
   return path.substr(0, root.size()) == root && (path.size() == root.size() || path[root.size()] == '/');
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Small mount IDs are reused as soon as a mount goes; the kernel's 64-bit one never is.
+std::uint64_t UniqueMountIdOf(const std::string& mountPoint) {
+  struct statx facts {};
+  if (::statx(AT_FDCWD, mountPoint.c_str(), AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+              STATX_MNT_ID_UNIQUE, &facts) != 0 ||
+      (facts.stx_mask & STATX_MNT_ID_UNIQUE) == 0) {
+    return 0;
+  }
+  return facts.stx_mnt_id;
+}
+
+// udev writes blanks and other bytes of a label as \xHH.
+std::string UnescapeLabel(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned value = 0;
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+        std::from_chars(name.data() + i + 2, name.data() + i + 4, value, 16).ptr == name.data() + i + 4) {
+      out += static_cast<char>(value);
+      i += 3;
+      continue;
+    }
+    out += name[i];
+  }
+  return out;
+}
+
+std::optional<MountRecord> ParseIdentity(std::string_view text) {
+  // major:minor:mountId:uniqueId
+  MountRecord parsed;
+  std::uint64_t numbers[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const auto cut = text.find(':');
+    const auto part = text.substr(0, cut);
+    if (std::from_chars(part.data(), part.data() + part.size(), numbers[i]).ptr != part.data() + part.size() || part.empty()) {
+      return std::nullopt;
+    }
+    if ((cut == std::string_view::npos) != (i == 3)) return std::nullopt;
+    if (cut != std::string_view::npos) text.remove_prefix(cut + 1);
+  }
+  parsed.major = static_cast<unsigned>(numbers[0]);
+  parsed.minor = static_cast<unsigned>(numbers[1]);
+  parsed.mountId = numbers[2];
+  parsed.uniqueId = numbers[3];
+  return parsed;
+}
+
 }  // namespace
 
-SystemDriveTable::SystemDriveTable(std::string mountInfoPath) : mountInfoPath_(std::move(mountInfoPath)) {}
+std::string IdentityOf(const MountRecord& mount) {
+  return std::to_string(mount.major) + ':' + std::to_string(mount.minor) + ':' + std::to_string(mount.mountId) + ':' +
+         std::to_string(mount.uniqueId);
+}
 
-std::vector<MountedVolume> SystemDriveTable::Volumes() const {
-  std::vector<std::string> mountPoints;
-  std::ifstream mountInfo(mountInfoPath_);
-  std::string line;
-  while (std::getline(mountInfo, line)) {
-    // id parent major:minor root mount-point ...
-    std::istringstream fields(line);
-    std::string id, parent, device, root, mountPoint;
-    if (!(fields >> id >> parent >> device >> root >> mountPoint)) continue;
-    mountPoint = Unescape(mountPoint);
-    if (IsRemovableMountPoint(mountPoint) &&
-        std::find(mountPoints.begin(), mountPoints.end(), mountPoint) == mountPoints.end()) {
-      mountPoints.push_back(mountPoint);
+bool SameIdentity(std::string_view a, std::string_view b) {
+  const auto first = ParseIdentity(a);
+  const auto second = ParseIdentity(b);
+  if (!first || !second) return a == b;
+  return SameVolume(*first, *second);
+}
+
+std::string LabelOf(const MountRecord& mount, const std::string& labelFolder) {
+  DIR* folder = ::opendir(labelFolder.c_str());
+  if (folder == nullptr) return {};
+  std::string label;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    struct stat device {};
+    if (::fstatat(::dirfd(folder), entry->d_name, &device, 0) == 0 && S_ISBLK(device.st_mode) &&
+        major(device.st_rdev) == mount.major && minor(device.st_rdev) == mount.minor) {
+      label = UnescapeLabel(entry->d_name);
+      break;
     }
   }
-  std::sort(mountPoints.begin(), mountPoints.end());
+  ::closedir(folder);
+  return label;
+}
 
-  std::vector<MountedVolume> volumes{{'c', "/", "", true}};
-  char letter = 'd';
-  for (const auto& mountPoint : mountPoints) {
-    if (letter > 'z') break;
-    volumes.push_back({letter++, mountPoint, mountPoint.substr(mountPoint.rfind('/') + 1), true});
+SystemDriveTable::SystemDriveTable(std::string mountInfoPath, std::string labelFolder)
+    : mountInfoPath_(std::move(mountInfoPath)), labelFolder_(std::move(labelFolder)) {}
+
+std::vector<MountedVolume> SystemDriveTable::Volumes() const {
+  auto mounts = ParseMountInfo(ReadAll(mountInfoPath_));
+  MountRecord root;
+  for (auto& mount : mounts) {
+    if (IsRemovableMountPoint(mount.mountPoint)) mount.uniqueId = UniqueMountIdOf(mount.mountPoint);
+    if (mount.mountPoint == "/") root = mount;
+  }
+  const std::lock_guard lock(mutex_);
+  letters_.Update(mounts);
+  std::vector<MountedVolume> volumes{{'c', "/", "", true, IdentityOf(root)}};
+  for (const auto& volume : letters_.Volumes()) {
+    std::string label = LabelOf(volume.mount, labelFolder_);
+    if (label.empty()) label = volume.mount.mountPoint.substr(volume.mount.mountPoint.rfind('/') + 1);
+    volumes.push_back({volume.letter, volume.mount.mountPoint, std::move(label), true, IdentityOf(volume.mount)});
   }
   return volumes;
 }
@@ -72,6 +133,15 @@ std::vector<MountedVolume> SystemDriveTable::Volumes() const {
 void FixedDriveTable::SetReady(char letter, bool ready) {
   for (auto& volume : volumes_) {
     if (volume.letter == Lower(letter)) volume.ready = ready;
+  }
+}
+
+void FixedDriveTable::Replace(char letter, std::optional<MountedVolume> volume) {
+  std::erase_if(volumes_, [&](const MountedVolume& v) { return v.letter == Lower(letter); });
+  if (volume) {
+    volume->letter = Lower(letter);
+    volumes_.push_back(std::move(*volume));
+    std::sort(volumes_.begin(), volumes_.end(), [](const auto& a, const auto& b) { return a.letter < b.letter; });
   }
 }
 
@@ -87,7 +157,7 @@ std::optional<std::string> ToPosixPath(const DriveTable& table, std::string_view
   const auto volume = VolumeOf(table, drivePath[0]);
   if (!volume) return std::nullopt;
 
-  std::vector<std::string_view> parts;
+  std::vector<std::string> parts;
   std::string_view rest = drivePath.substr(2);
   while (!rest.empty()) {
     const auto cut = rest.find_first_of("\\/");
@@ -95,14 +165,14 @@ std::optional<std::string> ToPosixPath(const DriveTable& table, std::string_view
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      parts.push_back(ToLinuxName(part));
     }
     if (cut == std::string_view::npos) break;
     rest.remove_prefix(cut + 1);
   }
 
   std::string path = volume->root;
-  for (const auto part : parts) {
+  for (const auto& part : parts) {
     if (path.back() != '/') path += '/';
     path += part;
   }
@@ -120,9 +190,16 @@ std::string ToDrivePath(const DriveTable& table, std::string_view posixPath) {
   if (best == nullptr) return {};
   std::string drivePath{static_cast<char>(best->letter - 'a' + 'A'), ':', '\\'};
   std::string_view rest = posixPath.substr(best->root == "/" ? 1 : best->root.size());
-  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-  for (char c : rest) drivePath += c == '/' ? '\\' : c;
-  while (drivePath.size() > 3 && drivePath.back() == '\\') drivePath.pop_back();
+  while (!rest.empty()) {
+    const auto cut = rest.find('/');
+    const auto name = rest.substr(0, cut);
+    if (!name.empty()) {
+      if (drivePath.size() > 3) drivePath += '\\';
+      drivePath += ToWindowsName(name);
+    }
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
   return drivePath;
 }
 

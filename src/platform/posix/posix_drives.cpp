@@ -12,7 +12,7 @@ std::vector<DriveEntry> PosixDrives::List() {
   for (const auto& volume : table_.Volumes()) {
     std::string text{volume.letter, ':'};
     if (!volume.label.empty()) text += " [" + volume.label + "]";
-    entries.push_back({volume.letter, std::move(text)});
+    entries.push_back({volume.letter, std::move(text), volume.identity});
   }
   return entries;
 }
@@ -33,9 +33,19 @@ std::string PosixDrives::CurrentFolderOf(char letter) {
 
 Status PosixDrives::CheckReady(char letter) {
   const auto volume = VolumeOf(table_, letter);
-  if (!volume || !volume->ready) return kErrorNotReady;
+  return volume ? ReadyOf(*volume) : kErrorNotReady;
+}
+
+Status PosixDrives::CheckVolume(char letter, std::string_view identity) {
+  const auto volume = VolumeOf(table_, letter);
+  if (!volume || !SameIdentity(volume->identity, identity)) return kErrorNotReady;
+  return ReadyOf(*volume);
+}
+
+Status PosixDrives::ReadyOf(const MountedVolume& volume) {
+  if (!volume.ready) return kErrorNotReady;
   struct stat info {};
-  if (::stat(volume->root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorNotReady;
+  if (::stat(volume.root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorNotReady;
   return kErrorSuccess;
 }
 

@@ -14,8 +14,11 @@ class PosixDrives final : public Drives {
   std::string ProcessCurrentFolder() override;
   std::string CurrentFolderOf(char letter) override;
   Status CheckReady(char letter) override;
+  Status CheckVolume(char letter, std::string_view identity) override;
 
  private:
+  static Status ReadyOf(const MountedVolume& volume);
+
   const DriveTable& table_;
 };
 

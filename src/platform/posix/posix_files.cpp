@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "platform/posix/file_facts.h"
+#include "platform/posix/windows_names.h"
 
 namespace marvesk::platform::posix {
 namespace {
@@ -36,12 +37,40 @@ bool NameOrder(std::string_view a, std::string_view b) {
 
 bool EntryOrder(const FolderEntry& a, const FolderEntry& b) { return NameOrder(a.name, b.name); }
 
-// stat that falls back to the link itself when a symbolic link leads nowhere.
+// stat that falls back to the link itself when a symbolic link leads nowhere; such a link has
+// no length of its own to show (its target's text is not a file's content).
 bool StatEntry(int folder, const char* name, struct stat& info, bool& isLink) {
   struct stat own {};
   if (::fstatat(folder, name, &own, AT_SYMLINK_NOFOLLOW) != 0) return false;
   isLink = S_ISLNK(own.st_mode);
-  if (!isLink || ::fstatat(folder, name, &info, 0) != 0) info = own;
+  if (!isLink || ::fstatat(folder, name, &info, 0) != 0) {
+    info = own;
+    if (isLink) info.st_size = 0;
+  }
+  return true;
+}
+
+// What the folder's listing alone says of an entry whose facts cannot be read (a folder that may
+// be read but not searched): its kind, no length, no time.
+FolderEntry UnreadEntry(const dirent& entry) {
+  std::uint32_t attributes = 0;
+  switch (entry.d_type) {
+    case DT_DIR: attributes = kFileAttributeDirectory; break;
+    case DT_REG:
+    case DT_UNKNOWN: attributes = kFileAttributeArchive; break;
+    default: attributes = kFileAttributeSystem; break;
+  }
+  if (entry.d_name[0] == '.') attributes |= kFileAttributeHidden;
+  return {ToWindowsName(entry.d_name), attributes, {}};
+}
+
+// Letters without regard to case, as a Windows volume looks names up.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
   return true;
 }
 
@@ -84,8 +113,44 @@ class FolderReader {
 PosixFiles::PosixFiles(const DriveTable& drives, std::string executablePath)
     : drives_(drives), executablePath_(std::move(executablePath)) {}
 
+std::optional<std::string> PosixFiles::Located(std::string_view drivePath) const {
+  auto posixPath = ToPosixPath(drives_, drivePath);
+  struct stat info {};
+  if (!posixPath || ::lstat(posixPath->c_str(), &info) == 0 || errno != ENOENT) return posixPath;
+  // Not there as spelled: each missing name is looked up without regard to case, the first
+  // match in name order standing for it.
+  const auto volume = VolumeOf(drives_, drivePath[0]);
+  std::string path = volume->root;
+  std::string_view rest = std::string_view(*posixPath).substr(volume->root == "/" ? 0 : volume->root.size());
+  while (!rest.empty()) {
+    const auto start = rest.find_first_not_of('/');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const auto cut = rest.find('/');
+    const std::string name(rest.substr(0, cut));
+    rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut);
+    std::string found = name;
+    const std::string parent = path;
+    if (path.back() != '/') path += '/';
+    if (::lstat((path + name).c_str(), &info) != 0 && errno == ENOENT) {
+      FolderReader reader;
+      if (reader.Open(parent) != kErrorSuccess) return posixPath;
+      bool any = false;
+      while (const dirent* entry = reader.Next()) {
+        if (SameNameIgnoringCase(entry->d_name, name) && (!any || NameOrder(entry->d_name, found))) {
+          found = entry->d_name;
+          any = true;
+        }
+      }
+      if (!any) return posixPath;
+    }
+    path += found;
+  }
+  return path;
+}
+
 std::uint32_t PosixFiles::GetAttributes(std::string_view path) {
-  const auto posixPath = ToPosixPath(drives_, path);
+  const auto posixPath = Located(path);
   if (!posixPath) return kInvalidFileAttributes;
   struct stat info {};
   bool isLink = false;
@@ -94,7 +159,7 @@ std::uint32_t PosixFiles::GetAttributes(std::string_view path) {
 }
 
 Status PosixFiles::GetFacts(std::string_view path, FileFacts& facts) {
-  const auto posixPath = ToPosixPath(drives_, path);
+  const auto posixPath = Located(path);
   if (!posixPath) return kErrorPathNotFound;
   struct stat info {};
   if (::stat(posixPath->c_str(), &info) != 0) return StatusOfErrno(errno);
@@ -104,16 +169,20 @@ Status PosixFiles::GetFacts(std::string_view path, FileFacts& facts) {
 
 Status PosixFiles::ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) {
   entries.clear();
-  const auto posixPath = ToPosixPath(drives_, folder);
+  const auto posixPath = Located(folder);
   if (!posixPath) return kErrorPathNotFound;
   FolderReader reader;
   if (const Status opened = reader.Open(*posixPath); opened != kErrorSuccess) return opened;
   while (const dirent* entry = reader.Next()) {
     struct stat info {};
     bool isLink = false;
-    // An entry removed since the listing began is simply not there.
-    if (!StatEntry(reader.Descriptor(), entry->d_name, info, isLink)) continue;
-    entries.push_back({entry->d_name, AttributesOf(entry->d_name, info, isLink), FactsOf(info)});
+    if (!StatEntry(reader.Descriptor(), entry->d_name, info, isLink)) {
+      // An entry removed since the listing began is simply not there; one that is there but
+      // cannot be looked at is listed all the same.
+      if (errno != ENOENT) entries.push_back(UnreadEntry(*entry));
+      continue;
+    }
+    entries.push_back({ToWindowsName(entry->d_name), AttributesOf(entry->d_name, info, isLink), FactsOf(info)});
   }
   std::sort(entries.begin(), entries.end(), EntryOrder);
   return kErrorSuccess;
@@ -121,7 +190,7 @@ Status PosixFiles::ListFolder(std::string_view folder, std::vector<FolderEntry>&
 
 Status PosixFiles::ListSubfolders(std::string_view folder, std::vector<std::string>& names) {
   names.clear();
-  const auto posixPath = ToPosixPath(drives_, folder);
+  const auto posixPath = Located(folder);
   if (!posixPath) return kErrorPathNotFound;
   FolderReader reader;
   if (const Status opened = reader.Open(*posixPath); opened != kErrorSuccess) return opened;
@@ -132,14 +201,14 @@ Status PosixFiles::ListSubfolders(std::string_view folder, std::vector<std::stri
       struct stat info {};
       isFolder = ::fstatat(reader.Descriptor(), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
     }
-    if (isFolder) names.emplace_back(entry->d_name);
+    if (isFolder) names.push_back(ToWindowsName(entry->d_name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return NameOrder(a, b); });
   return kErrorSuccess;
 }
 
 std::string PosixFiles::FindNormalFile(std::string_view path) {
-  const auto posixPath = ToPosixPath(drives_, path);
+  const auto posixPath = Located(path);
   if (!posixPath) return {};
   struct stat info {};
   bool isLink = false;
@@ -147,7 +216,7 @@ std::string PosixFiles::FindNormalFile(std::string_view path) {
   const auto name = BaseName(*posixPath);
   const auto attributes = AttributesOf(name, info, isLink);
   constexpr auto kNotNormal = kFileAttributeHidden | kFileAttributeSystem | kFileAttributeDirectory;
-  return (attributes & kNotNormal) == 0 ? std::string(name) : std::string();
+  return (attributes & kNotNormal) == 0 ? ToWindowsName(name) : std::string();
 }
 
 std::string PosixFiles::ProgramFolder() {

@@ -1,7 +1,9 @@
 #pragma once
-// Files on Linux. Hidden is a name that begins with "."; system is an entry that is neither a
+// Files on Linux, names looked up without regard to case where the exact one is missing, and
+// names Windows cannot hold mapped (windows_names.h). Hidden is a name that begins with "."; system is an entry that is neither a
 // regular file nor a folder (device, socket, pipe); read-only is a mode without write bits.
 
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -22,6 +24,10 @@ class PosixFiles final : public Files {
   std::string ProgramFolder() override;
 
  private:
+  // The POSIX path of a drive-form path; where a name on the way is not there as spelled, the
+  // entry that has it in another case, as on a Windows volume.
+  std::optional<std::string> Located(std::string_view drivePath) const;
+
   const DriveTable& drives_;
   std::string executablePath_;
 };

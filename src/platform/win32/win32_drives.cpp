@@ -25,13 +25,23 @@ class QuietErrors {
   DWORD saved_ = 0;
 };
 
-// The volume's label; false when the volume cannot be read.
-bool ReadVolume(char letter, std::string* label) {
+// The volume's label and identity; false when the volume cannot be read. The identity is the
+// volume's GUID path where the volume has one (a network drive has none) and its serial number:
+// another medium in the drive, or another volume given the letter, has another.
+bool ReadVolume(char letter, std::string* label, std::string* identity = nullptr) {
   const char root[] = {Upper(letter), ':', '\\', '\0'};
   char name[MAX_PATH + 1] = {};
+  DWORD serial = 0;
   QuietErrors quiet;
-  if (!GetVolumeInformationA(root, name, sizeof name, nullptr, nullptr, nullptr, nullptr, 0)) return false;
+  if (!GetVolumeInformationA(root, name, sizeof name, &serial, nullptr, nullptr, nullptr, 0)) return false;
   if (label != nullptr) *label = FromAnsi(name);
+  if (identity != nullptr) {
+    char guidPath[MAX_PATH + 1] = {};
+    if (!GetVolumeNameForVolumeMountPointA(root, guidPath, sizeof guidPath)) guidPath[0] = '\0';
+    char serialText[16] = {};
+    wsprintfA(serialText, "%08lX", static_cast<unsigned long>(serial));
+    *identity = std::string(guidPath) + '|' + serialText;
+  }
   return true;
 }
 
@@ -61,8 +71,9 @@ std::vector<DriveEntry> Win32Drives::List() {
     const char letter = static_cast<char>('a' + index);
     std::string text{letter, ':'};
     std::string label;
-    if (ReadVolume(letter, &label) && !label.empty()) text += " [" + label + "]";
-    entries.push_back({letter, std::move(text)});
+    std::string identity;
+    if (ReadVolume(letter, &label, &identity) && !label.empty()) text += " [" + label + "]";
+    entries.push_back({letter, std::move(text), std::move(identity)});
   }
   return entries;
 }
@@ -86,6 +97,13 @@ Status Win32Drives::CheckReady(char letter) {
   if (!IsLetter(letter)) return kErrorNotReady;
   if ((GetLogicalDrives() & (1u << (Lower(letter) - 'a'))) == 0) return kErrorNotReady;
   return ReadVolume(letter, nullptr) ? kErrorSuccess : kErrorNotReady;
+}
+
+Status Win32Drives::CheckVolume(char letter, std::string_view identity) {
+  if (CheckReady(letter) != kErrorSuccess) return kErrorNotReady;
+  std::string now;
+  if (!ReadVolume(letter, nullptr, &now) || now != identity) return kErrorNotReady;
+  return kErrorSuccess;
 }
 
 }  // namespace marvesk::platform::win32

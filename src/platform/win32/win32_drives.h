@@ -11,6 +11,7 @@ class Win32Drives final : public Drives {
   std::string ProcessCurrentFolder() override;
   std::string CurrentFolderOf(char letter) override;
   Status CheckReady(char letter) override;
+  Status CheckVolume(char letter, std::string_view identity) override;
 };
 
 }  // namespace marvesk::platform::win32

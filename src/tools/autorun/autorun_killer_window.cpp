@@ -124,7 +124,8 @@ void frmAuto::FillDriveList() {
   const char currentLetter =
       current.empty() ? '\0' : static_cast<char>(QChar::fromLatin1(current.front()).toLower().toLatin1());
   const QSignalBlocker quiet(Drive1);
-  for (const auto& drive : services_.drives.List()) {
+  drives_ = services_.drives.List();
+  for (const auto& drive : drives_) {
     Drive1->addItem(QString::fromStdString(drive.text));
     if (drive.letter == currentLetter) Drive1->setCurrentIndex(Drive1->count() - 1);
   }
@@ -132,7 +133,11 @@ void frmAuto::FillDriveList() {
 
 bool frmAuto::FolderExists(const std::string& path) { return autorun::FolderExists(services_.files, path); }
 
-void frmAuto::UpdateDrive() { Label1->setText(Drive1->currentText().left(2)); }
+void frmAuto::UpdateDrive() {
+  Label1->setText(Drive1->currentText().left(2));
+  const int index = Drive1->currentIndex();
+  selectedVolume_ = index >= 0 && static_cast<std::size_t>(index) < drives_.size() ? drives_[index].identity : std::string();
+}
 
 void frmAuto::Drive1_Change() { UpdateDrive(); }
 
@@ -140,7 +145,7 @@ void frmAuto::cmdHapus_Click() {
   BusyWhileWaiting feedback(this);
   deleting_ = true;
   DeleteAutorunFolder({services_.drives, services_.files, services_.commands, services_.messageBoxes},
-                      Label1->text().toStdString(), feedback);
+                      Label1->text().toStdString(), selectedVolume_, feedback);
   deleting_ = false;
 }
 

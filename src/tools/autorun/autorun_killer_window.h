@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "ui/services.h"
 
@@ -46,6 +47,8 @@ class frmAuto final : public QDialog {
   void OpenArticle(const char* address);
 
   ui::Services services_;
+  std::vector<platform::DriveEntry> drives_;  // the drive list's entries, with their volumes
+  std::string selectedVolume_;                // the volume of the drive Label1 holds
   bool deleting_ = false;  // the delete is under way: the window stays until it is over
 
   QLabel* Image1 = nullptr;

@@ -43,17 +43,22 @@ std::string RemoveCommandOf(std::string_view selectedDrive) {
 }
 
 DeleteOutcome DeleteAutorunFolder(const DeleteServices& services, std::string_view selectedDrive,
-                                  WaitFeedback& feedback) {
+                                  std::string_view volume, WaitFeedback& feedback) {
   const std::string target = TargetOf(selectedDrive);
-  if (target.empty() || services.drives.CheckReady(LowerLetter(selectedDrive[0])) != platform::kErrorSuccess ||
-      !FolderExists(services.files, target)) {
+  const auto onVolume = [&] {
+    return services.drives.CheckVolume(LowerLetter(selectedDrive[0]), volume) == platform::kErrorSuccess;
+  };
+  const auto notFound = [&] {
     services.messageBoxes.Show(kNotFoundText, kAttentionTitle, MessageIcon::Stop, MessageButtons::Ok);
     return DeleteOutcome::NotFound;
-  }
+  };
+  if (target.empty() || !onVolume() || !FolderExists(services.files, target)) return notFound();
   if (services.messageBoxes.Show(kConfirmText, kConfirmTitle, MessageIcon::Question, MessageButtons::OkCancel) !=
       MessageAnswer::Ok) {
     return DeleteOutcome::Cancelled;
   }
+  // The confirmation may have stood open while the volume went and another took its letter.
+  if (!onVolume()) return notFound();
 
   platform::CommandHandle command = 0;
   if (services.commands.Start(RemoveCommandOf(selectedDrive), platform::kSwShowMinimized, command) ==
@@ -61,8 +66,9 @@ DeleteOutcome DeleteAutorunFolder(const DeleteServices& services, std::string_vi
     WaitForEnd(services.commands, command, feedback);
   }
   // Only the folder's absence says it went: a command that could not start, or left something
-  // behind (a file in use), must not be reported as a success.
-  if (FolderExists(services.files, target)) {
+  // behind (a file in use), must not be reported as a success, nor the absence of the folder on
+  // a volume that has taken the letter since.
+  if (!onVolume() || FolderExists(services.files, target)) {
     services.messageBoxes.Show(kNotDeletedText, kAttentionTitle, MessageIcon::Stop, MessageButtons::Ok);
     return DeleteOutcome::NotDeleted;
   }

@@ -58,10 +58,12 @@ struct DeleteServices {
 
 enum class DeleteOutcome { NotFound, Cancelled, Deleted, NotDeleted };
 
-// Delete, for the selected drive as the hidden label holds it. No folder (or no drive, or no
-// medium) says "not found"; OK in the confirmation starts the removal, waits for it to end, and
-// says "deleted" only when the folder is gone, else "could not be deleted".
+// Delete, for the selected drive as the hidden label holds it, on the volume the drive list
+// named when it was picked (volume: the entry's identity). No folder (or no drive, no medium, or
+// another volume under the letter now) says "not found"; OK in the confirmation checks the
+// volume again, starts the removal, waits for it to end, and says "deleted" only when the folder
+// is gone, else "could not be deleted".
 DeleteOutcome DeleteAutorunFolder(const DeleteServices& services, std::string_view selectedDrive,
-                                  WaitFeedback& feedback);
+                                  std::string_view volume, WaitFeedback& feedback);
 
 }  // namespace marvesk::tools::autorun

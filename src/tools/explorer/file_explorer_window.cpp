@@ -45,7 +45,8 @@ void PaintAsList(QWidget* control) {
 
 }  // namespace
 
-frmBrowse::frmBrowse(const ui::Services& services, QWidget* parent) : QDialog(parent), services_(services) {
+frmBrowse::frmBrowse(const ui::Services& services, QWidget* parent)
+    : QDialog(parent), services_(services), files_(services.files, services.drives) {
   BuildControls();
 }
 
@@ -66,7 +67,7 @@ void frmBrowse::BuildControls() {
   Drive1->setObjectName(QStringLiteral("Drive1"));
   Drive1->setGeometry(8, 10, 157, 22);
 
-  Dir1 = new FolderListBox(services_.files, this);
+  Dir1 = new FolderListBox(files_, this);
   Dir1->setObjectName(QStringLiteral("Dir1"));
   Dir1->setGeometry(8, 38, 157, 228);
 
@@ -99,7 +100,7 @@ void frmBrowse::BuildControls() {
     header->resizeSection(column, ui::Twips(widths[column]));
   }
 
-  File1 = new FileListBox(services_.files, this);
+  File1 = new FileListBox(files_, this);
   File1->setObjectName(QStringLiteral("File1"));
 
   lblFileSort = MakeStatusLabel(this, "lblFileSort", QRect(171, 242, 168, 20));
@@ -124,6 +125,7 @@ void frmBrowse::BuildControls() {
   connect(Drive1, &QComboBox::currentIndexChanged, this, [this] { Drive1_Change(); });
   connect(Dir1, &FolderListBox::Change, this, &frmBrowse::Dir1_Change);
   connect(Dir1, &FolderListBox::Click, this, &frmBrowse::Dir1_Click);
+  connect(Dir1, &FolderListBox::NotReady, this, &frmBrowse::Dir1_NotReady);
   connect(File1, &FileListBox::PathChange, this, &frmBrowse::File1_PathChange);
   connect(Combo1, &QComboBox::activated, this, &frmBrowse::Combo1_Click);
   connect(PropertiesList, &QTreeView::doubleClicked, this, &frmBrowse::PropertiesList_DblClick);
@@ -142,15 +144,7 @@ void frmBrowse::ResetControls() {
   PropertiesList->show();
 
   const std::string start = services_.drives.ProcessCurrentFolder();
-  {
-    const QSignalBlocker quiet(Drive1);
-    Drive1->clear();
-    for (const auto& drive : services_.drives.List()) Drive1->addItem(Q(drive.text));
-    Drive1->setCurrentIndex(0);
-    for (int i = 0; i < Drive1->count(); ++i) {
-      if (DriveLetterOf(Drive1->itemText(i).toStdString()) == DriveLetterOf(start)) Drive1->setCurrentIndex(i);
-    }
-  }
+  FillDriveList(DriveLetterOf(start));
   {
     const QSignalBlocker quiet(Dir1);
     if (Dir1->SetPath(start) != platform::kErrorSuccess && !FolderChainOf(start).empty()) {
@@ -158,6 +152,20 @@ void frmBrowse::ResetControls() {
     }
   }
   File1->List().Reset(Dir1->Path(), true, true);
+}
+
+// The drive list read afresh, at the drive of the letter, told to no one.
+void frmBrowse::FillDriveList(char select) {
+  const QSignalBlocker quiet(Drive1);
+  Drive1->clear();
+  drives_ = services_.drives.List();
+  for (const auto& drive : drives_) Drive1->addItem(Q(drive.text));
+  Drive1->setCurrentIndex(0);
+  for (int i = 0; i < Drive1->count(); ++i) {
+    if (DriveLetterOf(Drive1->itemText(i).toStdString()) == select) Drive1->setCurrentIndex(i);
+  }
+  const auto index = static_cast<std::size_t>(std::max(Drive1->currentIndex(), 0));
+  if (index < drives_.size()) files_.Expect(drives_[index].letter, drives_[index].identity);
 }
 
 void frmBrowse::Load() {
@@ -252,10 +260,12 @@ void frmBrowse::File1_PathChange() { Total_Size(); }
 
 void frmBrowse::Drive1_Change() {
   const char letter = DriveLetterOf(Drive1->currentText().toStdString());
-  if (letter == 0) return;
+  const int index = Drive1->currentIndex();
+  if (letter == 0 || index < 0 || static_cast<std::size_t>(index) >= drives_.size()) return;
+  const std::string volume = drives_[static_cast<std::size_t>(index)].identity;
   DriveChanging = true;
   platform::Status status = platform::kErrorSuccess;
-  while ((status = PointFolderListAt(letter)) == platform::kErrorNotReady) {
+  while ((status = PointFolderListAt(letter, volume)) == platform::kErrorNotReady) {
     const MessageAnswer answer = services_.messageBoxes.Show(NotReadyText(letter), kNotReadyTitle, MessageIcon::Stop,
                                                              MessageButtons::RetryCancel);
     if (answer != MessageAnswer::Retry) {
@@ -269,8 +279,9 @@ void frmBrowse::Drive1_Change() {
   if (status == platform::kErrorSuccess) FillFileList();
 }
 
-platform::Status frmBrowse::PointFolderListAt(char driveLetter) {
-  if (const auto ready = services_.drives.CheckReady(driveLetter); ready != platform::kErrorSuccess) return ready;
+platform::Status frmBrowse::PointFolderListAt(char driveLetter, const std::string& volume) {
+  if (const auto ready = services_.drives.CheckVolume(driveLetter, volume); ready != platform::kErrorSuccess) return ready;
+  files_.Expect(driveLetter, volume);
   const std::string folder = services_.drives.CurrentFolderOf(driveLetter);
   const bool alreadyThere = Dir1->Path() == folder;
   if (const auto pointed = Dir1->SetPath(folder); pointed != platform::kErrorSuccess) return pointed;
@@ -293,19 +304,46 @@ void frmBrowse::ReturnToFolderListDrive() {
 
 void frmBrowse::Combo1_Click(int index) {
   FileList& list = File1->List();
-  switch (index) {
-    case 0: list.SetSwitches(true, true); break;
-    case 1: list.SetSwitches(false, true); break;
-    case 2: list.SetSwitches(false, false); break;
-    default: break;
+  if (index < 0 || index > 2) return;
+  const bool read = WhileNotReady([&] {
+    switch (index) {
+      case 0: list.SetSwitches(true, true); break;
+      case 1: list.SetSwitches(false, true); break;
+      default: list.SetSwitches(false, false); break;
+    }
+    return list.ReadStatus();
+  });
+  if (read) FillFileList();
+}
+
+bool frmBrowse::WhileNotReady(const std::function<platform::Status()>& action) {
+  while (action() == platform::kErrorNotReady) {
+    const MessageAnswer answer = services_.messageBoxes.Show(NotReadyText(files_.Letter()), kNotReadyTitle,
+                                                             MessageIcon::Stop, MessageButtons::RetryCancel);
+    if (answer != MessageAnswer::Retry) {
+      LeaveGoneDrive();
+      return false;
+    }
   }
-  FillFileList();
+  return true;
+}
+
+// The volume the window was on is gone, or another has its letter: the drive list is read
+// again and the window moves to the drive of the process's current folder.
+void frmBrowse::LeaveGoneDrive() {
+  FillDriveList(DriveLetterOf(services_.drives.ProcessCurrentFolder()));
+  Drive1_Change();
+}
+
+void frmBrowse::Dir1_NotReady(const std::string& folder) {
+  WhileNotReady([&] { return Dir1->SetPath(folder); });
 }
 
 void frmBrowse::OpenSelectedFile() {
   const QModelIndexList selected = PropertiesList->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
   const std::string path = rows_->PathOf(selected.front().row());
+  if (!WhileNotReady([&] { return files_.Check(path); })) return;
   services_.shell.Execute(static_cast<platform::WindowHandle>(winId()), "open", path, "",
                           services_.files.ProgramFolder(), platform::kSwShowNormal);
 }

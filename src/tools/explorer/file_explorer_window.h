@@ -5,8 +5,11 @@
 // its controls afresh.
 
 #include <QDialog>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "tools/explorer/volume_checked_files.h"
 #include "ui/services.h"
 
 class QComboBox;
@@ -46,13 +49,19 @@ class frmBrowse final : public QDialog {
   void ResetControls();
   void FillFileList();
   void OpenSelectedFile();
-  platform::Status PointFolderListAt(char driveLetter);
+  platform::Status PointFolderListAt(char driveLetter, const std::string& volume);
   void ReturnToFolderListDrive();
+  void FillDriveList(char select);
+  // Runs an action on the window's drive; while its volume is not ready, asks Retry or Cancel.
+  // Cancel leaves the drive for the one of the process's current folder: false.
+  bool WhileNotReady(const std::function<platform::Status()>& action);
+  void LeaveGoneDrive();
   std::string DecimalSeparator() const;
 
   void Drive1_Change();
   void Dir1_Change();
   void Dir1_Click();
+  void Dir1_NotReady(const std::string& folder);
   void File1_PathChange();
   void Combo1_Click(int index);
   void PropertiesList_DblClick();
@@ -60,6 +69,8 @@ class frmBrowse final : public QDialog {
   void Button1_Click();
 
   ui::Services services_;
+  VolumeCheckedFiles files_;                  // what the lists read, on the window's volume only
+  std::vector<platform::DriveEntry> drives_;  // the drive list's entries, with their volumes
 
   // Window state.
   std::string FolderPrefix;

@@ -93,7 +93,9 @@ void FolderListBox::Enter(QListWidgetItem* entry) {
   if (entry == nullptr) return;
   const std::string folder = PathOfRow(row(entry));
   // A folder removed since the list was drawn: the list is read again without it.
-  if (SetPath(folder) == platform::kErrorPathNotFound) SetPath(std::string(path_));
+  const platform::Status entered = SetPath(folder);
+  if (entered == platform::kErrorPathNotFound) SetPath(std::string(path_));
+  if (entered == platform::kErrorNotReady) emit NotReady(folder);
 }
 
 void FolderListBox::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -31,6 +31,8 @@ class FolderListBox final : public QListWidget {
   void Change();
   // A folder was selected with a single click.
   void Click();
+  // A folder could not be entered because its drive is not ready (or no longer the same volume).
+  void NotReady(const std::string& folder);
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;

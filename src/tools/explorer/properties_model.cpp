@@ -67,7 +67,11 @@ QVariant PropertiesModel::data(const QModelIndex& index, int role) const {
     }
     case kFileSize: return QString::fromStdString(texts_[row].size);
     case kFileType: return QString::fromStdString(texts_[row].type);
-    case kLastModified: return LastModifiedText((*entries_)[row].facts.lastWriteTime);
+    case kLastModified: {
+      // No time could be read for it: nothing to show.
+      const auto time = (*entries_)[row].facts.lastWriteTime;
+      return time == 0 ? QString() : LastModifiedText(time);
+    }
     default: return {};
   }
 }

@@ -1,11 +1,13 @@
 #include "platform/posix/posix_commands.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,7 +46,7 @@ class PosixCommandsTest : public ::testing::Test {
       : c_(folder_.MakeFolder("c")),
         d_(folder_.MakeFolder("d")),
         outside_(folder_.MakeFolder("outside")),
-        table_({{'c', c_.string(), "", true}, {'d', d_.string(), "STICK", true}}),
+        table_({{'c', c_.string(), "", true, ""}, {'d', d_.string(), "STICK", true, ""}}),
         commands_(table_) {}
 
   // Starts the command line and waits for it to end.
@@ -121,6 +123,52 @@ TEST_F(PosixCommandsTest, AFileNamedAutorunInfStaysAsRdTakesFoldersOnly) {
   EXPECT_TRUE(fs::is_regular_file(c_ / "autorun.inf"));
   // Nothing there at all: the command ends all the same.
   Run("cmd /c rd /s /q \\\\.\\d:\\autorun.inf");
+}
+
+TEST_F(PosixCommandsTest, EveryFolderSpellingAutorunInfInAnyCaseGoesAndAFileSoNamedStays) {
+  for (const char* spelling : {"AUTORUN.INF", "Autorun.inf", "autorun.INF"}) {
+    fs::create_directories(c_ / spelling / "con");
+    std::ofstream(c_ / spelling / "con" / "x.exe") << "x";
+  }
+  std::ofstream(c_ / "AutoRun.Inf") << "[autorun]";
+  fs::create_directory_symlink(outside_, c_ / "AUTORUN.inf");
+  std::ofstream(c_ / "autorun.inf.bak") << "x";
+  fs::create_directories(c_ / "autorun.in");
+
+  Run("cmd /c rd /s /q \\\\.\\c:\\autorun.inf");
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(c_)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"AutoRun.Inf", "autorun.in", "autorun.inf.bak"}));
+  EXPECT_TRUE(fs::is_directory(outside_)) << "the link went, not what it leads to";
+}
+
+TEST_F(PosixCommandsTest, TreesOfAnyDepthGoWhole) {
+  for (const int depth : {300, 10'000}) {
+    // Built level by level through descriptors: such a path is far longer than any path may be.
+    const int top = ::open(c_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(top, 0);
+    ASSERT_EQ(::mkdirat(top, "autorun.inf", 0755), 0);
+    int folder = ::openat(top, "autorun.inf", O_RDONLY | O_DIRECTORY);
+    ::close(top);
+    for (int level = 0; level < depth && folder >= 0; ++level) {
+      if (level % 100 == 0) ::close(::openat(folder, "leaf.txt", O_CREAT | O_WRONLY, 0644));
+      if (level % 97 == 0) ::symlinkat(outside_.c_str(), folder, "out");
+      ASSERT_EQ(::mkdirat(folder, level % 2 == 0 ? "nul" : "con", 0755), 0) << level;
+      const int below = ::openat(folder, level % 2 == 0 ? "nul" : "con", O_RDONLY | O_DIRECTORY);
+      ::close(folder);
+      folder = below;
+    }
+    ASSERT_GE(folder, 0);
+    ::close(folder);
+    std::ofstream(outside_ / "keep.txt") << "x";
+
+    Run("cmd /c rd /s /q \\\\.\\c:\\autorun.inf");
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c_ / "autorun.inf"))) << depth << " levels";
+    EXPECT_TRUE(fs::exists(outside_ / "keep.txt"));
+  }
 }
 
 TEST_F(PosixCommandsTest, WhatCannotBeRemovedStaysWithTheFoldersOnItsWay) {

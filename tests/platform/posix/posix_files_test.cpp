@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,7 +18,7 @@ using testing::TempFolder;
 // Drive c: is the test's own folder, so paths are short and nothing outside is touched.
 class PosixFilesTest : public ::testing::Test {
  protected:
-  PosixFilesTest() : table_({{'c', folder_.Path().string(), "", true}}), files_(table_) {}
+  PosixFilesTest() : table_({{'c', folder_.Path().string(), "", true, ""}}), files_(table_) {}
   TempFolder folder_;
   FixedDriveTable table_;
   PosixFiles files_;
@@ -100,6 +101,102 @@ TEST_F(PosixFilesTest, ListsSubfoldersInNameOrderAsAWholeListingWould) {
   EXPECT_TRUE(names.empty());
 }
 
+TEST_F(PosixFilesTest, NamesAreLookedUpWithoutRegardToCaseWhereTheExactOneIsMissing) {
+  folder_.Write("Stick/AUTORUN.INF/Con/x.txt", "x");
+  folder_.Write("Stick/Autorun.inf/y.txt", "xy");
+  folder_.Write("Stick/readme.TXT", "abc");
+  EXPECT_EQ(files_.GetAttributes("C:\\stick\\autorun.inf"), kFileAttributeDirectory);
+  FileFacts facts;
+  ASSERT_EQ(files_.GetFacts("C:\\STICK\\README.txt", facts), kErrorSuccess);
+  EXPECT_EQ(facts.length, 3u);
+  std::vector<FolderEntry> entries;
+  // Of several spellings, the first in name order stands for the name.
+  ASSERT_EQ(files_.ListFolder("c:\\stick\\autorun.inf\\con", entries), kErrorSuccess);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "x.txt");
+  // The exact spelling wins where it is there.
+  ASSERT_EQ(files_.ListFolder("C:\\Stick\\Autorun.inf", entries), kErrorSuccess);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "y.txt");
+  EXPECT_EQ(files_.GetAttributes("C:\\stick\\autorun.inx"), kInvalidFileAttributes);
+  EXPECT_EQ(files_.FindNormalFile("C:\\stick\\readme.txt"), "readme.TXT");
+}
+
+TEST_F(PosixFilesTest, NamesWindowsCannotHoldAreListedMappedAndReachedAsListed) {
+  folder_.Write("odd/x\\y.txt", "backslash");
+  folder_.Write("odd/x/y.txt", "the other file");
+  folder_.Write("odd/bs\\dir/inner.txt", "x");
+  folder_.Write("odd/a:b?", "12345");
+  std::vector<FolderEntry> entries;
+  ASSERT_EQ(files_.ListFolder("C:\\odd", entries), kErrorSuccess);
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a\xEF\x80\xBA" "b\xEF\x80\xBF", "bs\xEF\x81\x9C" "dir", "x",
+                                             "x\xEF\x81\x9Cy.txt"}));
+  // Each listed name leads back to its own entry, never to the one its text would suggest.
+  for (const auto& entry : entries) {
+    const std::string path = "C:\\odd\\" + entry.name;
+    EXPECT_EQ(files_.GetAttributes(path), entry.attributes) << path;
+    FileFacts facts;
+    ASSERT_EQ(files_.GetFacts(path, facts), kErrorSuccess) << path;
+    EXPECT_EQ(facts.length, entry.facts.length) << path;
+  }
+  EXPECT_EQ(entries[3].facts.length, 9u);
+  std::vector<std::string> inside;
+  ASSERT_EQ(files_.ListFolder("C:\\odd\\bs\xEF\x81\x9C" "dir", entries), kErrorSuccess);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "inner.txt");
+  ASSERT_EQ(files_.ListSubfolders("C:\\odd", inside), kErrorSuccess);
+  EXPECT_EQ(inside, (std::vector<std::string>{"bs\xEF\x81\x9C" "dir", "x"}));
+}
+
+TEST_F(PosixFilesTest, EntriesWhoseFactsCannotBeReadAreListedWithoutLength) {
+  folder_.Write("links/target.txt", std::string(100, 'x'));
+  std::filesystem::create_symlink("a/target/whose/text/is/long", folder_.Path() / "links/dangling");
+  std::filesystem::create_symlink("target.txt", folder_.Path() / "links/good");
+  std::vector<FolderEntry> entries;
+  ASSERT_EQ(files_.ListFolder("C:\\links", entries), kErrorSuccess);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "dangling");
+  EXPECT_EQ(entries[0].facts.length, 0u) << "a link that leads nowhere has no length";
+  EXPECT_EQ(entries[1].facts.length, 100u) << "a link that leads to a file has the file's";
+
+  // Read but not search permission: the names are there, their facts are not. The
+  // administrator may search any folder, so as root the listing is read as nobody.
+  folder_.Write("closed/one.txt", "1");
+  folder_.MakeFolder("closed/sub");
+  ::chmod(folder_.Path().c_str(), 0755);
+  ::chmod((folder_ / "closed").c_str(), 0644);
+  const auto listClosed = [this](std::vector<FolderEntry>& listed) { return files_.ListFolder("C:\\closed", listed); };
+  bool asExpected = false;
+  if (::geteuid() != 0) {
+    asExpected = listClosed(entries) == kErrorSuccess && entries.size() == 2;
+  } else {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      std::vector<FolderEntry> listed;
+      const bool ok = listClosed(listed) == kErrorSuccess && listed.size() == 2 && listed[0].name == "one.txt" &&
+                      listed[0].attributes == kFileAttributeArchive && listed[0].facts.length == 0 &&
+                      listed[0].facts.lastWriteTime == 0 && listed[1].name == "sub" &&
+                      listed[1].attributes == kFileAttributeDirectory;
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    asExpected = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    entries.clear();
+  }
+  ::chmod((folder_ / "closed").c_str(), 0755);
+  EXPECT_TRUE(asExpected) << "both entries listed, one.txt without length or time";
+  if (!entries.empty()) {
+    EXPECT_EQ(entries[0].name, "one.txt");
+    EXPECT_EQ(entries[0].facts.length, 0u);
+    EXPECT_EQ(entries[1].attributes, kFileAttributeDirectory);
+  }
+}
+
 TEST_F(PosixFilesTest, FindsOnlyNormalFiles) {
   folder_.Write("FAQ.txt", "x");
   folder_.Write(".FAQ.txt", "x");
@@ -117,7 +214,7 @@ TEST(PosixFiles, ProgramFolderIsTheExecutablesFolderInDriveForm) {
   TempFolder folder;
   const auto program = folder.Write("bin/marvesk", "");
   std::filesystem::create_symlink(program, folder.Path() / "exe");
-  const FixedDriveTable table({{'c', "/", "", true}, {'d', folder.Path().string(), "", true}});
+  const FixedDriveTable table({{'c', "/", "", true, ""}, {'d', folder.Path().string(), "", true, ""}});
   EXPECT_EQ(PosixFiles(table, (folder / "exe")).ProgramFolder(), "D:\\bin");
   EXPECT_EQ(PosixFiles(table, "/marvesk").ProgramFolder(), "C:\\");
 

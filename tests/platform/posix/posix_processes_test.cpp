@@ -72,7 +72,7 @@ bool Lists(PosixProcesses& processes, std::uint32_t processId, std::string* name
 
 class PosixProcessesTest : public ::testing::Test {
  protected:
-  PosixProcessesTest() : drives_({{'c', "/", "", true}, {'d', programs_.Path().string(), "TOOLS", true}}) {
+  PosixProcessesTest() : drives_({{'c', "/", "", true, ""}, {'d', programs_.Path().string(), "TOOLS", true, ""}}) {
     program_ = programs_ / "marvesk-sleeper";
     fs::copy_file("/bin/sleep", program_);
     fs::permissions(program_, fs::perms::owner_all);
@@ -138,7 +138,7 @@ TEST_F(PosixProcessesTest, IdentifiersThatKillWouldReadAsGroupsAreRefused) {
 // A process table laid out like /proc, with the cases a live one only shows by chance.
 class FixtureProcessTableTest : public ::testing::Test {
  protected:
-  FixtureProcessTableTest() : drives_({{'c', "/", "", true}, {'d', "/opt", "", true}}) {
+  FixtureProcessTableTest() : drives_({{'c', "/", "", true, ""}, {'d', "/opt", "", true, ""}}) {
     Process("100", "init\n", "/usr/lib/systemd/systemd");
     Process("200", "kworker/0:1-events_unbound\n", "");  // a kernel thread: no exe link
     root_.MakeFolder("300");                                // ended while being read
@@ -199,7 +199,7 @@ TEST_F(FixtureProcessTableTest, PathsAreInDriveFormOrMissing) {
 }
 
 TEST(PosixProcessesNoTable, AMissingTableGivesNoSnapshot) {
-  FixedDriveTable drives({{'c', "/", "", true}});
+  FixedDriveTable drives({{'c', "/", "", true, ""}});
   PosixProcesses processes(drives, "/nonexistent/proc");
   std::vector<ProcessEntry> entries{{1, "stale"}};
   EXPECT_FALSE(processes.Snapshot(entries));

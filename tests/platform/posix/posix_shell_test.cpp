@@ -95,7 +95,7 @@ class PosixShellTest : public ::testing::Test {
 
   testing::TempFolder temp_;
   std::string oldPath_, bin_, records_, stick_;
-  FixedDriveTable drives_{{{'c', "/", "", true}, {'d', temp_ / "stick", "STICK", true}}};
+  FixedDriveTable drives_{{{'c', "/", "", true, ""}, {'d', temp_ / "stick", "STICK", true, ""}}};
   PosixShell shell_{drives_};
 };
 

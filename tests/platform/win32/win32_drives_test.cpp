@@ -78,5 +78,24 @@ TEST(Win32Drives, OnlyADriveThatIsThereIsReady) {
   EXPECT_EQ(drives.CheckReady('1'), kErrorNotReady);
 }
 
+TEST(Win32Drives, AnActionChecksTheVolumeItWasListedWith) {
+  Win32Drives drives;
+  std::string c;
+  for (const auto& entry : drives.List()) {
+    if (entry.letter == 'c') c = entry.identity;
+  }
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(drives.CheckVolume('c', c), kErrorSuccess);
+  EXPECT_EQ(drives.CheckVolume('C', c), kErrorSuccess);
+  EXPECT_EQ(drives.CheckVolume('c', c + "0"), kErrorNotReady) << "another volume under the letter";
+  EXPECT_EQ(drives.CheckVolume('c', ""), kErrorNotReady);
+  char missing = 0;
+  for (char letter = 'y'; letter > 'c' && missing == 0; --letter) {
+    if ((GetLogicalDrives() & (1u << (letter - 'a'))) == 0) missing = letter;
+  }
+  ASSERT_NE(missing, 0);
+  EXPECT_EQ(drives.CheckVolume(missing, c), kErrorNotReady) << "a letter with no volume at all";
+}
+
 }  // namespace
 }  // namespace marvesk::platform::win32

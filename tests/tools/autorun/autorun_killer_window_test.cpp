@@ -26,7 +26,7 @@ constexpr auto kDirectory = platform::kFileAttributeDirectory;
 class AutorunKillerWindowTest : public ::testing::Test {
  protected:
   AutorunKillerWindowTest() {
-    platform_.drives.drives = {{'c', "c:"}, {'d', "d: [STICK]"}, {'e', "e: [BACKUP]"}};
+    platform_.drives.drives = {{'c', "c:", "C"}, {'d', "d: [STICK]", "STICK"}, {'e', "e: [BACKUP]", "BACKUP"}};
     platform_.drives.currentFolder = "D:\\work\\today";
   }
 
@@ -136,6 +136,19 @@ TEST_F(AutorunKillerWindowTest, DeleteRemovesOnTheDriveJustPickedAndWaitsBusy) {
   EXPECT_TRUE(Window().isVisible());
 }
 
+TEST_F(AutorunKillerWindowTest, AnotherVolumeUnderThePickedLetterIsNotTouched) {
+  Find<QComboBox>(&Window(), "Drive1")->setCurrentIndex(2);
+  // "e: [BACKUP]" was picked; then another volume, with its own autorun.inf, took e:.
+  platform_.drives.drives[2] = {'e', "e: [OTHER]", "OTHER"};
+  platform_.files.entries["e:\\autorun.inf"] = {kDirectory, {}};
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+
+  Click(Find<QPushButton>(&Window(), "cmdHapus"));
+
+  EXPECT_TRUE(platform_.commands.calls.empty());
+  EXPECT_EQ(platform_.messageBoxes.Last().text, "Autorun.inf folder not found");
+}
+
 TEST_F(AutorunKillerWindowTest, AFolderLeftBehindIsReportedAsNotDeleted) {
   platform_.files.entries["d:\\autorun.inf"] = {kDirectory, {}};
   platform_.messageBoxes.Answer(MessageAnswer::Ok);
@@ -149,7 +162,7 @@ TEST_F(AutorunKillerWindowTest, AFolderLeftBehindIsReportedAsNotDeleted) {
 }
 
 TEST_F(AutorunKillerWindowTest, ADriveEntryWithoutLetterAndColonStartsNothing) {
-  platform_.drives.drives = {{'n', "\\\\server\\share"}};
+  platform_.drives.drives = {{'n', "\\\\server\\share", "SHARE"}};
   platform_.files.entries["\\\\\\autorun.inf"] = {kDirectory, {}};
   platform_.messageBoxes.Answer(MessageAnswer::Ok);
 

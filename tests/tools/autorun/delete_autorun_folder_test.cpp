@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/posix/posix_commands.h"
@@ -51,15 +52,21 @@ class DeleteAutorunFolderTest : public ::testing::Test {
       : c_(folder_.MakeFolder("c")),
         d_(folder_.MakeFolder("d")),
         outside_(folder_.MakeFolder("outside")),
-        table_({{'c', c_.string(), "", true}, {'d', d_.string(), "GONE", false}}),
+        table_({{'c', c_.string(), "", true, "8:1:30:300"}, {'d', d_.string(), "GONE", false, "8:17:31:301"}}),
         files_(table_),
         drives_(table_),
         realCommands_(table_),
         commands_(realCommands_),
         feedback_(boxes_) {}
 
-  DeleteOutcome Delete(std::string_view selectedDrive) {
-    return DeleteAutorunFolder({drives_, files_, commands_, boxes_}, selectedDrive, feedback_);
+  // The drive as the window's list named it when it was picked.
+  DeleteOutcome Delete(std::string_view selectedDrive, platform::MessageBoxes* boxes = nullptr) {
+    std::string volume;
+    for (const auto& drive : drives_.List()) {
+      if (!selectedDrive.empty() && drive.letter == (selectedDrive[0] | 0x20)) volume = drive.identity;
+    }
+    return DeleteAutorunFolder({drives_, files_, commands_, boxes != nullptr ? *boxes : boxes_}, selectedDrive, volume,
+                               feedback_);
   }
 
   void ExpectOnlyMessage(std::string_view text, std::string_view title, MessageIcon icon) {
@@ -112,6 +119,59 @@ TEST_F(DeleteAutorunFolderTest, ConfirmedDeleteRemovesTheFolderWithReservedNames
   EXPECT_EQ(boxes_.Last().title, "Information");
   EXPECT_EQ(boxes_.Last().icon, MessageIcon::Information);
   EXPECT_EQ(boxes_.Last().buttons, MessageButtons::Ok);
+}
+
+// Runs a change of the machine while the confirmation stands open.
+class ChangeWhileConfirming final : public platform::MessageBoxes {
+ public:
+  ChangeWhileConfirming(platform::MessageBoxes& boxes, std::function<void()> change)
+      : boxes_(boxes), change_(std::move(change)) {}
+  MessageAnswer Show(std::string_view text, std::string_view title, MessageIcon icon, MessageButtons buttons) override {
+    if (title == kConfirmTitle) change_();
+    return boxes_.Show(text, title, icon, buttons);
+  }
+  void Beep() override {}
+
+ private:
+  platform::MessageBoxes& boxes_;
+  std::function<void()> change_;
+};
+
+TEST_F(DeleteAutorunFolderTest, AnotherVolumeUnderTheLetterIsNeverTouched) {
+  folder_.Write("c/autorun.inf/con/x.exe", "x");
+  folder_.Write("outside/autorun.inf/precious.txt", "x");
+  const platform::posix::MountedVolume other{'c', outside_.string(), "OTHER", true, "8:33:30:302"};
+  // Picked, then another volume took the letter: not found, nothing started.
+  std::string picked = drives_.List()[0].identity;
+  table_.Replace('c', other);
+  boxes_.Answer(MessageAnswer::Ok);
+  EXPECT_EQ(DeleteAutorunFolder({drives_, files_, commands_, boxes_}, "c:", picked, feedback_), DeleteOutcome::NotFound);
+  ExpectOnlyMessage(kNotFoundText, kAttentionTitle, MessageIcon::Stop);
+  EXPECT_TRUE(commands_.starts.empty());
+  EXPECT_TRUE(fs::exists(outside_ / "autorun.inf" / "precious.txt"));
+
+  // The letter changed volume while the confirmation stood open: OK reaches neither volume.
+  boxes_.Forget();
+  table_.Replace('c', platform::posix::MountedVolume{'c', c_.string(), "", true, "8:1:30:300"});
+  picked = drives_.List()[0].identity;
+  ChangeWhileConfirming swapping(boxes_, [&] { table_.Replace('c', other); });
+  boxes_.Answer(MessageAnswer::Ok);
+  boxes_.Answer(MessageAnswer::Ok);
+  EXPECT_EQ(DeleteAutorunFolder({drives_, files_, commands_, swapping}, "c:", picked, feedback_), DeleteOutcome::NotFound);
+  EXPECT_EQ(boxes_.Last().text, kNotFoundText);
+  EXPECT_TRUE(commands_.starts.empty());
+  EXPECT_TRUE(fs::exists(outside_ / "autorun.inf" / "precious.txt"));
+  EXPECT_TRUE(fs::exists(c_ / "autorun.inf" / "con" / "x.exe"));
+}
+
+TEST_F(DeleteAutorunFolderTest, TheFolderIsFoundAndRemovedWhateverTheCaseOfItsName) {
+  folder_.Write("c/AUTORUN.INF/con/x.exe", "x");
+  folder_.Write("c/Autorun.inf/nul/y.exe", "x");
+  boxes_.Answer(MessageAnswer::Ok);
+  boxes_.Answer(MessageAnswer::Ok);
+  EXPECT_EQ(Delete("c:"), DeleteOutcome::Deleted);
+  EXPECT_TRUE(fs::is_empty(c_));
+  EXPECT_EQ(boxes_.Last().text, kDeletedText);
 }
 
 TEST_F(DeleteAutorunFolderTest, NoFolderToDeleteSaysNotFoundAndStartsNothing) {

@@ -51,7 +51,11 @@ class DeleteAutorunFolderWineTest : public ::testing::Test {
  protected:
   DeleteOutcome Delete(std::string_view selectedDrive) {
     NoWaitFeedback feedback;
-    return DeleteAutorunFolder({drives_, files_, commands_, boxes_}, selectedDrive, feedback);
+    std::string volume;
+    for (const auto& drive : drives_.List()) {
+      if (!selectedDrive.empty() && drive.letter == (selectedDrive[0] | 0x20)) volume = drive.identity;
+    }
+    return DeleteAutorunFolder({drives_, files_, commands_, boxes_}, selectedDrive, volume, feedback);
   }
 
   platform::win32::Win32Files files_;
