@@ -49,7 +49,7 @@ ui::Services ServicesOver(testing::FakePlatform& fakes, platform::Files& files, 
 }  // namespace
 
 ExplorerWindowTest::ExplorerWindowTest()
-    : table_({{'c', c_.Path().string(), "", true, ""}, {'e', e_.Path().string(), "DVD", true, ""}}),
+    : table_({{'c', c_.Path().string(), "", true, "8:1:20:200"}, {'e', e_.Path().string(), "DVD", true, "11:0:21:201"}}),
       posixFiles_(table_, ProgramPath(c_)),
       drives_(table_) {
   window_ = std::make_unique<frmBrowse>(ServicesOver(platform_, files_, drives_, messageBoxes_));

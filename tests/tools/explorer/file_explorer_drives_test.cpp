@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QPushButton>
 #include <filesystem>
+#include <functional>
 
 #include "explorer_window_fixture.h"
 #include "tools/explorer/properties_model.h"
@@ -13,6 +15,7 @@ using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
 using Strings = std::vector<std::string>;
+using testing::Click;
 
 // What the window showed while the files of a folder were being read.
 struct WhileReading {
@@ -96,6 +99,54 @@ TEST_F(ExplorerDrivesTest, ANotReadyDriveAsksUntilCancelThenGoesBack) {
   EXPECT_EQ(Paths(), Strings{"C:\\root.txt"});
   EXPECT_EQ(Labels(), (StatusLabels{" 1 item(s) in directory.", " All of ''TXT'' sort.", " 1 Bytes in directory"}));
   EXPECT_TRUE(ListShowing());
+}
+
+// e: [DVD] is shown; then the disc goes and another volume takes e:. Entering a folder, the
+// filter and Run all find e: not ready and never reach the other volume's files; Cancel leaves
+// for the drive of the process's current folder with the drive list read again.
+TEST_F(ExplorerDrivesTest, AnotherVolumeUnderTheLetterIsNeverListedEnteredOrOpened) {
+  e_.Write("folder/on-disc.txt", "x");
+  testing::TempFolder other;
+  other.Write("folder/on-other.txt", "x");
+  other.Write("other.txt", "x");
+  const platform::posix::MountedVolume otherVolume{'e', other.Path().string(), "OTHER", true, "11:0:21:202"};
+  const auto swapVolume = [&] { table_.Replace('e', otherVolume); };
+  const auto backToDisc = [&] {
+    table_.Replace('e', platform::posix::MountedVolume{'e', e_.Path().string(), "DVD", true, "11:0:21:201"});
+  };
+  struct Case {
+    const char* action;
+    std::function<void()> act;
+  } const cases[] = {
+      {"enter", [&] { EnterFolder("folder"); }},
+      {"filter", [&] { PickFilter(1); }},
+      {"run", [&] {
+         SelectRow(0);
+         Click(Get<QPushButton>("cmdRemove"));
+       }},
+  };
+  for (const auto& c : cases) {
+    backToDisc();
+    Open();
+    PickDrive("e: [DVD]");
+    ASSERT_EQ(Paths(), Strings{"E:\\disc.dat"}) << c.action;
+    swapVolume();
+    platform_.messageBoxes.Forget();
+    const int listings = files_.listings;
+    platform_.messageBoxes.Answer(MessageAnswer::Retry);  // still the other volume: asked again
+    platform_.messageBoxes.Answer(MessageAnswer::Cancel);
+
+    c.act();
+
+    ExpectNotReadyMessages(2);
+    EXPECT_TRUE(platform_.shell.calls.empty()) << c.action;
+    EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "C:\\") << c.action;
+    EXPECT_EQ(Paths(), Strings{"C:\\root.txt"}) << c.action;
+    EXPECT_EQ(files_.listings, listings + 1) << c.action << ": only c: was listed";
+    // The list now names the volume that is there, and picking it is a choice of its own.
+    PickDrive("e: [OTHER]");
+    EXPECT_EQ(Paths(), Strings{"E:\\other.txt"}) << c.action;
+  }
 }
 
 TEST_F(ExplorerDrivesTest, RetryReadsTheDriveAgain) {
