@@ -102,7 +102,7 @@ int main(int argc, char* argv[]) {
   MakeFolder(root / "big", count);
   MakeFolder(root / "small", 3);
 
-  platform::posix::FixedDriveTable table({{'c', root.string(), "", true}});
+  platform::posix::FixedDriveTable table({{'c', root.string(), "", true, ""}});
   platform::posix::PosixFiles files(table);
   platform::posix::PosixDrives drives(table);
   testing::FakePlatform fakes;

@@ -122,11 +122,16 @@ std::vector<MountedVolume> SystemDriveTable::Volumes() const {
   const std::lock_guard lock(mutex_);
   letters_.Update(mounts);
   std::vector<MountedVolume> volumes{{'c', "/", "", true, IdentityOf(root)}};
+  std::vector<std::pair<std::string, std::string>> labels;
   for (const auto& volume : letters_.Volumes()) {
-    std::string label = LabelOf(volume.mount, labelFolder_);
+    std::string identity = IdentityOf(volume.mount);
+    const auto known = std::find_if(labels_.begin(), labels_.end(), [&](const auto& seen) { return seen.first == identity; });
+    std::string label = known != labels_.end() ? known->second : LabelOf(volume.mount, labelFolder_);
     if (label.empty()) label = volume.mount.mountPoint.substr(volume.mount.mountPoint.rfind('/') + 1);
-    volumes.push_back({volume.letter, volume.mount.mountPoint, std::move(label), true, IdentityOf(volume.mount)});
+    labels.emplace_back(identity, label);
+    volumes.push_back({volume.letter, volume.mount.mountPoint, std::move(label), true, std::move(identity)});
   }
+  labels_ = std::move(labels);
   return volumes;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,7 @@ class SystemDriveTable final : public DriveTable {
   std::string labelFolder_;
   mutable std::mutex mutex_;
   mutable DriveLetters letters_;
+  mutable std::vector<std::pair<std::string, std::string>> labels_;  // identity, label: read once a volume
 };
 
 // A table given whole, for tests and trials.

@@ -5,7 +5,8 @@
 // That form is carried out natively: the device-namespace path is mapped through the drive table
 // to the volume's root, and a child process removes the tree without following symbolic links
 // and without entering other volumes mounted inside it, as rd leaves links and mounted folders.
-// Any other command line fails to start.
+// As on a Windows volume, the name is found whatever its case: every folder so named at the root
+// goes, to any depth. Any other command line fails to start.
 
 #include <map>
 #include <vector>
