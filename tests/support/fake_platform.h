@@ -73,20 +73,24 @@ class FakeDrives final : public platform::Drives {
 };
 
 // A process table as a test sets it. A process with no path cannot be opened for query; one
-// that is not endable refuses to end. Ended processes leave the table.
+// that is not endable refuses to end; one whose start time differs from the one asked for is
+// another process that has taken over the identifier, and is not touched. Ended processes leave
+// the table.
 class FakeProcesses final : public platform::Processes {
  public:
+  static constexpr std::uint64_t kStarted = 1000;
   struct Process {
     std::uint32_t id = 0;
     std::string name;
     std::optional<std::string> path;
     bool endable = true;
+    std::optional<std::uint64_t> startTime = kStarted;
   };
   bool Snapshot(std::vector<platform::ProcessEntry>& entries) override {
     ++snapshots;
     entries.clear();
     if (snapshotFails) return false;
-    for (const auto& process : processes) entries.push_back({process.id, process.name});
+    for (const auto& process : processes) entries.push_back({process.id, process.name, process.startTime});
     return true;
   }
   bool MainModulePath(std::uint32_t id, std::string& path) override {
@@ -95,18 +99,19 @@ class FakeProcesses final : public platform::Processes {
     path = *process->path;
     return true;
   }
-  bool Terminate(std::uint32_t id, std::uint32_t exitCode) override {
+  platform::Status Terminate(std::uint32_t id, std::uint64_t startTime, std::uint32_t exitCode) override {
     terminated.push_back({id, exitCode});
     const auto* process = Of(id);
-    if (process == nullptr || !process->endable) return false;
+    if (process == nullptr || process->startTime != startTime) return platform::kErrorInvalidParameter;
+    if (!process->endable) return platform::kErrorAccessDenied;
     processes.erase(processes.begin() + (process - processes.data()));
-    return true;
+    return platform::kErrorSuccess;
   }
 
   std::vector<Process> processes;
   bool snapshotFails = false;
   int snapshots = 0;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> terminated;  // identifier, exit code
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> terminated;  // asked to end: identifier, exit code
 
  private:
   const Process* Of(std::uint32_t id) const {

@@ -4,9 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <string_view>
 
@@ -49,24 +52,61 @@ int OpenProcessFolder(int parent, const char* name) {
 
 bool Vanished(int error) { return error == ENOENT || error == ESRCH; }
 
-// "comm": the command name and a newline. Kernel threads may have names longer than the 15
-// characters of a user task.
-bool ReadCommandName(int folder, std::string& name) {
-  Descriptor file(::openat(folder, "comm", O_RDONLY | O_CLOEXEC));
+// A small file of the process folder: whole, or its first limit bytes and a little more.
+bool ReadSmallFile(int folder, const char* name, std::string& content, std::size_t limit = 4096) {
+  Descriptor file(::openat(folder, name, O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return false;
-  name.clear();
-  char buffer[256];
+  content.clear();
+  char buffer[1024];
   for (;;) {
     const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (count == 0) break;
-    name.append(buffer, static_cast<std::size_t>(count));
+    if (count == 0) return true;
+    content.append(buffer, static_cast<std::size_t>(count));
+    if (content.size() >= limit) return true;
   }
-  if (!name.empty() && name.back() == '\n') name.pop_back();
-  return true;
+}
+
+}  // namespace
+
+std::optional<ProcessStatus> ParseProcessStatus(std::string_view stat) {
+  // "pid (comm) state ppid ... starttime ...": the command name may itself hold blanks and
+  // parentheses, so it ends at the last ")"; the start time is the 20th field after it.
+  const auto open = stat.find('(');
+  const auto close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+  ProcessStatus status;
+  status.commandName = std::string(stat.substr(open + 1, close - open - 1));
+  std::string_view rest = stat.substr(close + 1);
+  for (int field = 0; field < 20; ++field) {
+    const auto begin = rest.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(begin);
+    const auto length = std::min(rest.find_first_of(" \n"), rest.size());
+    if (field == 19) {
+      std::uint64_t value = 0;
+      const auto [end, error] = std::from_chars(rest.data(), rest.data() + length, value);
+      if (error != std::errc() || end != rest.data() + length) return std::nullopt;
+      status.startTime = value;
+      return status;
+    }
+    rest.remove_prefix(length);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// errno tells why not, when not: a status that cannot be parsed has not vanished.
+std::optional<ProcessStatus> ReadStatus(int folder) {
+  std::string stat;
+  if (!ReadSmallFile(folder, "stat", stat)) return std::nullopt;
+  auto status = ParseProcessStatus(stat);
+  if (!status) errno = EIO;
+  return status;
 }
 
 bool ReadLink(int folder, const char* name, std::string& target) {
@@ -98,6 +138,26 @@ bool ReadExecutable(int folder, std::string& path) {
   return !path.empty() && path.front() == '/';
 }
 
+// The kernel cuts a command name to this many characters.
+constexpr std::size_t kCommandNameLimit = 15;
+
+// The executable's file name, as Windows names a process: the base name of the exe link's
+// target. Where that cannot be read (another user's process, a kernel thread), the command
+// name; when the kernel has cut it, the first argument's base name if that carries it on.
+std::string ProcessName(int folder, const std::optional<ProcessStatus>& status) {
+  std::string path;
+  if (ReadExecutable(folder, path)) return path.substr(path.rfind('/') + 1);
+  if (!status) return {};
+  std::string name = status->commandName;
+  std::string commandLine;
+  if (name.size() == kCommandNameLimit && ReadSmallFile(folder, "cmdline", commandLine, PATH_MAX)) {
+    std::string_view first(commandLine.c_str());
+    first.remove_prefix(first.rfind('/') + 1);  // npos + 1 is 0: no folder part
+    if (first.size() > name.size() && first.starts_with(name)) name = first;
+  }
+  return name;
+}
+
 }  // namespace
 
 PosixProcesses::PosixProcesses(const DriveTable& drives, std::string procRoot)
@@ -118,13 +178,15 @@ bool PosixProcesses::Snapshot(std::vector<ProcessEntry>& entries) {
     ProcessEntry process;
     if (!ParseProcessId(entry->d_name, process.processId)) continue;
     Descriptor folder(OpenProcessFolder(rootFd, entry->d_name));
-    if (!folder.valid()) {
-      if (Vanished(errno)) continue;
-    } else if (!ReadCommandName(folder.get(), process.exeFile)) {
-      // A process that ended since the listing is not in the snapshot; one whose name is
-      // withheld still is, without a name.
-      if (Vanished(errno)) continue;
-      process.exeFile.clear();
+    if (folder.valid()) {
+      const auto status = ReadStatus(folder.get());
+      // A process that ended since the listing is not in the snapshot; one whose status is
+      // withheld still is, without a name or a start time.
+      if (!status && Vanished(errno)) continue;
+      if (status) process.startTime = status->startTime;
+      process.exeFile = ProcessName(folder.get(), status);
+    } else if (Vanished(errno)) {
+      continue;
     }
     entries.push_back(std::move(process));
   }
@@ -141,11 +203,29 @@ bool PosixProcesses::MainModulePath(std::uint32_t processId, std::string& path) 
   return !path.empty();
 }
 
-bool PosixProcesses::Terminate(std::uint32_t processId, std::uint32_t /*exitCode*/) {
-  // kill() reads 0 as this process group and a negative number as a group or every process;
-  // neither is a process identifier.
-  if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) return false;
-  return ::kill(static_cast<pid_t>(processId), SIGKILL) == 0;
+Status PosixProcesses::Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t /*exitCode*/) {
+  // kill() would read 0 as this process group and a negative number as a group or every
+  // process; neither is a process identifier.
+  if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) return kErrorInvalidParameter;
+  const auto pid = static_cast<pid_t>(processId);
+  // The descriptor holds on to whichever process has the number now. A number is handed out
+  // again only once its process has been reaped, and a process started after the listing cannot
+  // have the listed start time; so when the start time read after opening is the listed one,
+  // the descriptor holds the listed process, and the signal goes to it alone.
+  Descriptor handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  // Kernels before 5.3 have no process descriptors: there the check just precedes kill().
+  const bool withoutDescriptor = !handle.valid() && errno == ENOSYS;
+  if (!handle.valid() && !withoutDescriptor) {
+    return errno == ESRCH || errno == EINVAL ? kErrorInvalidParameter : kErrorAccessDenied;
+  }
+  const std::string folderPath = procRoot_ + '/' + std::to_string(processId);
+  Descriptor folder(OpenProcessFolder(AT_FDCWD, folderPath.c_str()));
+  const auto status = folder.valid() ? ReadStatus(folder.get()) : std::nullopt;
+  if (!status || status->startTime != startTime) return kErrorInvalidParameter;
+  const long sent = withoutDescriptor ? ::kill(pid, SIGKILL)
+                                      : ::syscall(SYS_pidfd_send_signal, handle.get(), SIGKILL, nullptr, 0);
+  if (sent == 0) return kErrorSuccess;
+  return errno == ESRCH ? kErrorInvalidParameter : kErrorAccessDenied;
 }
 
 }  // namespace marvesk::platform::posix

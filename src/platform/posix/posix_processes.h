@@ -1,25 +1,37 @@
 #pragma once
-// Processes on Linux, read from /proc: the command name is the process's name, the target of its
-// exe link (in drive form) its main module's path, and SIGKILL ends it. What /proc refuses is
-// what Windows would refuse.
+// Processes on Linux, read from /proc: the file name of the exe link's target is the process's
+// name, that target (in drive form) its main module's path, the start time in its stat its
+// creation time, and SIGKILL through a process descriptor ends it. What /proc refuses is what
+// Windows would refuse.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/drive_table.h"
 #include "platform/processes.h"
 
 namespace marvesk::platform::posix {
 
+// What the tables need of /proc/PID/stat.
+struct ProcessStatus {
+  std::string commandName;     // the kernel's, at most 15 characters for a user's process
+  std::uint64_t startTime = 0;  // clock ticks after boot
+};
+
+// The fields of a stat line, or none when it is not one.
+std::optional<ProcessStatus> ParseProcessStatus(std::string_view stat);
+
 class PosixProcesses final : public Processes {
  public:
   // procRoot: where the process table is read; tests hand in a tree laid out like /proc. Ending
-  // a process always acts on the system's processes.
+  // a process always acts on the system's processes (checked against the table's start time).
   explicit PosixProcesses(const DriveTable& drives, std::string procRoot = "/proc");
 
   bool Snapshot(std::vector<ProcessEntry>& entries) override;
   bool MainModulePath(std::uint32_t processId, std::string& path) override;
-  bool Terminate(std::uint32_t processId, std::uint32_t exitCode) override;
+  Status Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t exitCode) override;
 
  private:
   const DriveTable& drives_;

@@ -5,7 +5,9 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/win32/ansi_text.h"
 
@@ -15,6 +17,7 @@ namespace {
 constexpr DWORD kSnapAll = 15;                   // TH32CS_SNAPALL
 constexpr DWORD kQueryAndRead = 0x410;           // PROCESS_QUERY_INFORMATION | PROCESS_VM_READ
 constexpr DWORD kAllAccess = 0x1F0FFF;           // PROCESS_ALL_ACCESS as every Windows version grants it
+constexpr DWORD kQueryLimited = 0x1000;          // PROCESS_QUERY_LIMITED_INFORMATION
 constexpr DWORD kModuleArrayBytes = 200;
 constexpr DWORD kPathCharacters = 260;
 // The single-byte entry is 296 bytes in a 32-bit program; a 64-bit one has a wider heap
@@ -41,6 +44,18 @@ std::string NameOf(const PROCESSENTRY32& entry) {
   return FromAnsi(std::string_view(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile)));
 }
 
+// The creation time, as one 64-bit count of 100-nanosecond intervals.
+std::optional<std::uint64_t> CreationTime(HANDLE process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return std::nullopt;
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+std::optional<std::uint64_t> CreationTimeOf(DWORD processId) {
+  Handle process(OpenProcess(kQueryLimited, FALSE, processId));
+  return process.valid() ? CreationTime(process.get()) : std::nullopt;
+}
+
 }  // namespace
 
 bool Win32Processes::Snapshot(std::vector<ProcessEntry>& entries) {
@@ -51,7 +66,7 @@ bool Win32Processes::Snapshot(std::vector<ProcessEntry>& entries) {
   entry.dwSize = sizeof entry;
   for (BOOL delivered = Process32First(snapshot.get(), &entry); delivered;
        delivered = Process32Next(snapshot.get(), &entry)) {
-    entries.push_back({entry.th32ProcessID, NameOf(entry)});
+    entries.push_back({entry.th32ProcessID, NameOf(entry), CreationTimeOf(entry.th32ProcessID)});
   }
   return true;
 }
@@ -69,9 +84,16 @@ bool Win32Processes::MainModulePath(std::uint32_t processId, std::string& path) 
   return true;
 }
 
-bool Win32Processes::Terminate(std::uint32_t processId, std::uint32_t exitCode) {
+Status Win32Processes::Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t exitCode) {
+  // The handle holds the process that has the identifier now; only if it was created when the
+  // listed one was is it that process. Checked and ended through the one handle.
   Handle process(OpenProcess(kAllAccess, FALSE, processId));
-  return process.valid() && TerminateProcess(process.get(), exitCode) != 0;
+  if (!process.valid()) return static_cast<Status>(GetLastError());
+  if (CreationTime(process.get()) != startTime) return kErrorInvalidParameter;
+  // A process that has ended but whose object lives on in someone's handle is gone all the same.
+  if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return kErrorInvalidParameter;
+  if (!TerminateProcess(process.get(), exitCode)) return static_cast<Status>(GetLastError());
+  return kErrorSuccess;
 }
 
 }  // namespace marvesk::platform::win32

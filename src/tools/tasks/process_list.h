@@ -1,6 +1,6 @@
 #pragma once
 // What the Task Manager shows and does, apart from its window: the rows of a process snapshot,
-// the path rule of PathByPID, and ending the process a row names.
+// the path rule of PathByPID, and ending the process a row was made for.
 
 #include <cstdint>
 #include <optional>
@@ -22,11 +22,13 @@ std::string ShownPath(std::string modulePath);
 // The full path of the process's program, or empty when it cannot be had or is not shown.
 std::string PathByPID(platform::Processes& processes, std::int32_t processId);
 
-// A row of the list: sub-items 1 to 3 (the row's main text is always empty).
+// A row of the list: sub-items 1 to 3 (the row's main text is always empty), and the start time
+// that, with the identifier, names the one process the row was made for.
 struct ProcessRow {
   std::string name;
   std::string processId;  // decimal
   std::string path;       // or "[Protected]"
+  std::optional<std::uint64_t> startTime;
 
   friend bool operator==(const ProcessRow&, const ProcessRow&) = default;
 };
@@ -38,8 +40,10 @@ std::vector<ProcessRow> LoadProcessRows(platform::Processes& processes);
 // The identifier a row's "PID" text holds.
 std::optional<std::uint32_t> ProcessIdOf(std::string_view text);
 
-// End Task: ends the process whose identifier the row shows, with exit code 0. False when the
-// text holds no identifier or the process could not be ended; nothing is reported either way.
-bool EndTask(platform::Processes& processes, std::string_view processIdText);
+// End Task: ends the process the row was made for, with exit code 0, and no other: not one that
+// has taken over its identifier since. False when the text holds no identifier, the row's
+// process has gone (or its start time was never known) or it could not be ended; nothing is
+// reported either way.
+bool EndTask(platform::Processes& processes, std::string_view processIdText, std::optional<std::uint64_t> startTime);
 
 }  // namespace marvesk::tools::tasks

@@ -17,8 +17,9 @@ int ProcessListModel::columnCount(const QModelIndex& parent) const { return pare
 QVariant ProcessListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-  if (role != Qt::DisplayRole) return {};
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
+  if (role == kStartTimeRole) return row.startTime ? QVariant(qulonglong{*row.startTime}) : QVariant();
+  if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case kName: return QString::fromStdString(row.name);
     case kProcessId: return QString::fromStdString(row.processId);

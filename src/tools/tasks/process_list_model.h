@@ -15,6 +15,8 @@ class ProcessListModel final : public QAbstractTableModel {
 
  public:
   enum Column { kMainText = 0, kName = 1, kProcessId = 2, kPath = 3, kColumnCount = 4 };
+  // The row's start time (a qulonglong, or nothing when it is not known), on every column.
+  static constexpr int kStartTimeRole = Qt::UserRole;
 
   using QAbstractTableModel::QAbstractTableModel;
 

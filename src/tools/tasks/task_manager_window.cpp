@@ -1,9 +1,11 @@
 #include "tools/tasks/task_manager_window.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTreeView>
+#include <optional>
 
 #include "tools/tasks/process_list.h"
 #include "tools/tasks/process_list_model.h"
@@ -87,12 +89,22 @@ void frmTask::showEvent(QShowEvent* event) {
 
 void frmTask::Form_Load() { LoadProcesses(); }
 
-void frmTask::LoadProcesses() { rows_->SetRows(LoadProcessRows(services_.processes)); }
+void frmTask::LoadProcesses() {
+  rows_->SetRows(LoadProcessRows(services_.processes));
+  // As in a freshly filled list view, the first row has the focus but is not selected, so the
+  // first arrow key moves on from it.
+  if (rows_->rowCount() > 0) {
+    ListView1->selectionModel()->setCurrentIndex(rows_->index(0, ProcessListModel::kName),
+                                                 QItemSelectionModel::NoUpdate);
+  }
+}
 
 void frmTask::Button1_Click() {
   const auto selected = ListView1->selectionModel()->selectedRows(ProcessListModel::kProcessId);
   if (selected.isEmpty()) return;
-  EndTask(services_.processes, selected.first().data().toString().toStdString());
+  const QVariant startTime = selected.first().data(ProcessListModel::kStartTimeRole);
+  EndTask(services_.processes, selected.first().data().toString().toStdString(),
+          startTime.isValid() ? std::optional<std::uint64_t>(startTime.toULongLong()) : std::nullopt);
   LoadProcesses();
 }
 

@@ -73,19 +73,40 @@ TEST(Win32ProcessesTest, AChildIsListedWithItsNameAndPathAndEndsWithExitCodeZero
   const auto* listed = Find(entries, child.id());
   ASSERT_NE(listed, nullptr);
   EXPECT_EQ(Lower(listed->exeFile), "marvesk_sleeper.exe");
+  ASSERT_TRUE(listed->startTime) << "its creation time";
+  const std::uint64_t created = *listed->startTime;
   // A process just created has no modules until its loader has run.
   std::string path;
   for (int wait = 0; wait < 500 && !processes.MainModulePath(child.id(), path); ++wait) Sleep(10);
   EXPECT_EQ(Lower(path), Lower(child.path));
 
-  EXPECT_TRUE(processes.Terminate(child.id(), 0));
+  EXPECT_EQ(processes.Terminate(child.id(), created, 0), kErrorSuccess);
   DWORD exitCode = 99;
   ASSERT_TRUE(child.EndsWithin(5000, exitCode));
   EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(processes.Terminate(child.id(), created, 0), kErrorInvalidParameter)
+      << "ended, though its handle still holds the number";
   child.Release();
   ASSERT_TRUE(processes.Snapshot(entries));
   EXPECT_EQ(Find(entries, child.id()), nullptr);
   EXPECT_FALSE(processes.MainModulePath(child.id(), path));
+  EXPECT_NE(processes.Terminate(child.id(), created, 0), kErrorSuccess) << "gone";
+}
+
+TEST(Win32ProcessesTest, EndTaskLeavesAProcessCreatedAtAnotherTime) {
+  Win32Processes processes;
+  SleepingChild child;
+  ASSERT_TRUE(child.started()) << child.path;
+  std::vector<ProcessEntry> entries;
+  ASSERT_TRUE(processes.Snapshot(entries));
+  const auto* listed = Find(entries, child.id());
+  ASSERT_TRUE(listed != nullptr && listed->startTime);
+  // A row made for a process that had this identifier before the child.
+  for (const std::uint64_t otherTime : {*listed->startTime - 1, *listed->startTime + 1}) {
+    EXPECT_EQ(processes.Terminate(child.id(), otherTime, 0), kErrorInvalidParameter);
+    DWORD exitCode = 0;
+    EXPECT_FALSE(child.EndsWithin(0, exitCode)) << "still running";
+  }
 }
 
 TEST(Win32ProcessesTest, ItsOwnProcessIsListedAndTheIdleProcessHasNoPath) {

@@ -54,15 +54,34 @@ TEST(ProcessIdOfTest, OnlyPlainDecimalDigitsWithinThirtyTwoBits) {
   }
 }
 
-TEST(EndTaskTest, EndsTheProcessTheTextNamesWithExitCodeZero) {
-  FakeProcesses processes;
-  processes.processes = {{4012, "explorer.exe", std::nullopt}, {4, "System", std::nullopt, false}};
-  EXPECT_TRUE(EndTask(processes, "4012"));
-  EXPECT_FALSE(EndTask(processes, "4012")) << "already ended";
-  EXPECT_FALSE(EndTask(processes, "4")) << "refused";
-  EXPECT_FALSE(EndTask(processes, "not a number"));
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>> asked{{4012, 0}, {4012, 0}, {4, 0}};
-  EXPECT_EQ(processes.terminated, asked);
+TEST(EndTaskTest, EndsOnlyTheProcessTheRowWasMadeFor) {
+  constexpr std::uint64_t kListed = FakeProcesses::kStarted, kLater = FakeProcesses::kStarted + 1;
+  const struct {
+    const char* what;
+    const char* processId;
+    std::optional<std::uint64_t> rowStartTime;
+    bool ended;
+    bool asked;  // whether the platform was asked at all
+  } cases[] = {
+      {"the listed process", "4012", kListed, true, true},
+      {"gone since the listing", "4013", kListed, false, true},
+      {"its number taken by a later process", "5000", kListed, false, true},
+      {"refused", "4", kListed, false, true},
+      {"start time never known", "4012", std::nullopt, false, false},
+      {"no identifier", "not a number", kListed, false, false},
+  };
+  for (const auto& each : cases) {
+    FakeProcesses processes;
+    processes.processes = {{4012, "explorer.exe", std::nullopt},
+                           {4, "System", std::nullopt, false},
+                           {5000, "notepad.exe", std::nullopt, true, kLater}};
+    const auto before = processes.processes.size();
+    EXPECT_EQ(EndTask(processes, each.processId, each.rowStartTime), each.ended) << each.what;
+    EXPECT_EQ(processes.processes.size(), before - (each.ended ? 1 : 0)) << each.what << ": no other process ends";
+    using Asked = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const Asked asked = each.asked ? Asked{{*ProcessIdOf(each.processId), 0}} : Asked{};
+    EXPECT_EQ(processes.terminated, asked) << each.what;
+  }
 }
 
 }  // namespace

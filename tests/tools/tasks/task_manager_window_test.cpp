@@ -6,9 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+#include <functional>
 
 #include "support/fake_platform.h"
 #include "support/window_driver.h"
+#include "tools/tasks/process_list_model.h"
 #include "tools/tasks/sample_process_table.h"
 #include "ui/look.h"
 
@@ -28,14 +30,17 @@ class TaskManagerWindowTest : public ::testing::Test {
     list_ = Find<QTreeView>(window_.get(), "ListView1");
   }
 
-  // What the list shows: sub-items 1 to 3 of each row; the hidden main text must stay empty.
+  // What the list shows: sub-items 1 to 3 of each row, and the start time it keeps; the hidden
+  // main text must stay empty.
   std::vector<ProcessRow> Rows() const {
     std::vector<ProcessRow> rows;
     const auto* model = list_->model();
     for (int row = 0; row < model->rowCount(); ++row) {
       EXPECT_EQ(model->index(row, 0).data().toString(), QString()) << "row " << row;
       const auto text = [&](int column) { return model->index(row, column).data().toString().toStdString(); };
-      rows.push_back({text(1), text(2), text(3)});
+      const QVariant startTime = model->index(row, 2).data(ProcessListModel::kStartTimeRole);
+      rows.push_back({text(1), text(2), text(3),
+                      startTime.isValid() ? std::optional<std::uint64_t>(startTime.toULongLong()) : std::nullopt});
     }
     return rows;
   }
@@ -137,28 +142,67 @@ TEST_F(TaskManagerWindowTest, EndTaskEndsTheSelectedProcessAndReloads) {
   EXPECT_TRUE(SelectedRows().empty()) << "the rebuilt list has no selection";
 }
 
-TEST_F(TaskManagerWindowTest, EndTaskThatFailsReloadsWithoutAMessage) {
+TEST_F(TaskManagerWindowTest, EndTaskThatEndsNothingReloadsWithoutAMessage) {
+  using Table = std::vector<testing::FakeProcesses::Process>;
   const struct {
     const char* what;
-    bool endable;
-    bool goneBeforeEndTask;
-    bool rowStays;
+    std::function<void(Table&)> beforeEndTask;  // explorer.exe, 4012, is the selected row
+    const char* shownAfter;                      // the name in row 4012 after the reload; nullptr: no row
   } cases[] = {
-      {"refused", false, false, true},
-      {"ended meanwhile", true, true, false},
+      {"refused", [](Table& table) { table[7].endable = false; }, "explorer.exe"},
+      {"ended meanwhile", [](Table& table) { table.erase(table.begin() + 7); }, nullptr},
+      {"its number taken by another process",
+       [](Table& table) {
+         table.erase(table.begin() + 7);
+         table.push_back({4012, "notepad.exe", "C:\\WINDOWS\\notepad.exe", true, testing::FakeProcesses::kStarted + 1});
+       },
+       "notepad.exe"},
   };
   for (const auto& each : cases) {
     platform_.processes = {};
     platform_.processes.processes = SampleProcesses();
-    platform_.processes.processes[7].endable = each.endable;  // explorer.exe, 4012
     Open();
     ClickCell(RowOf("4012"), 3);
-    if (each.goneBeforeEndTask) platform_.processes.processes.erase(platform_.processes.processes.begin() + 7);
+    each.beforeEndTask(platform_.processes.processes);
+    const auto table = platform_.processes.processes.size();
     Click(Find<QPushButton>(window_.get(), "Button1"));
     EXPECT_EQ(platform_.processes.terminated.size(), 1u) << each.what;
+    EXPECT_EQ(platform_.processes.processes.size(), table) << each.what << ": no process ended";
     EXPECT_EQ(platform_.processes.snapshots, 2) << each.what;
-    EXPECT_EQ(RowOf("4012") >= 0, each.rowStays) << each.what;
+    const int row = RowOf("4012");
+    EXPECT_EQ(row >= 0, each.shownAfter != nullptr) << each.what;
+    if (row >= 0 && each.shownAfter != nullptr) {
+      EXPECT_EQ(Rows()[static_cast<std::size_t>(row)].name, each.shownAfter) << each.what;
+    }
     EXPECT_TRUE(platform_.messageBoxes.Shown().empty()) << each.what;
+  }
+}
+
+TEST_F(TaskManagerWindowTest, EndTaskOnARowWhoseStartTimeIsUnknownEndsNothing) {
+  Open();
+  ClickCell(RowOf("0"), 1);  // the idle process: its creation time cannot be read
+  Click(Find<QPushButton>(window_.get(), "Button1"));
+  EXPECT_TRUE(platform_.processes.terminated.empty());
+  EXPECT_EQ(platform_.processes.snapshots, 2);
+}
+
+TEST_F(TaskManagerWindowTest, TheListStartsWithItsFirstRowCurrentAndNoneSelected) {
+  const int last = static_cast<int>(SampleRows().size()) - 1;
+  const struct {
+    Qt::Key key;
+    int selected;
+  } cases[] = {{Qt::Key_Down, 1}, {Qt::Key_End, last}, {Qt::Key_PageDown, last}, {Qt::Key_Space, 0}};
+  for (const auto& each : cases) {
+    Open();
+    for (int opening = 0; opening < 2; ++opening) {  // as opened, and after a Refresh
+      SCOPED_TRACE(::testing::PrintToString(each.key) + (opening == 0 ? " as opened" : " after Refresh"));
+      EXPECT_EQ(list_->currentIndex().row(), 0);
+      EXPECT_TRUE(SelectedRows().empty());
+      QTest::keyClick(list_, each.key);
+      EXPECT_EQ(SelectedRows(), std::vector<int>{each.selected});
+      Click(Find<QPushButton>(window_.get(), "Button2"));
+      list_->setFocus();
+    }
   }
 }
 
@@ -191,7 +235,7 @@ TEST_F(TaskManagerWindowTest, RefreshDropsEndedProcessesAndAddsNewOnes) {
   Click(Find<QPushButton>(window_.get(), "Button2"));
   auto expected = SampleRows();
   expected.erase(expected.begin() + 2);
-  expected.push_back({"notepad.exe", "5120", "C:\\WINDOWS\\notepad.exe"});
+  expected.push_back({"notepad.exe", "5120", "C:\\WINDOWS\\notepad.exe", testing::FakeProcesses::kStarted});
   EXPECT_EQ(Rows(), expected);
 }
 
