@@ -9,6 +9,7 @@
 #include "about/about_flows.h"
 #include "about/maker_details.h"
 #include "ui/app_icon.h"
+#include "ui/dialog_keys.h"
 #include "ui/look.h"
 
 namespace marvesk::about {
@@ -62,6 +63,7 @@ Form2::Form2(const ui::Services& services, QWidget* parent) : QDialog(parent), s
   setWindowTitle(QStringLiteral("About Marvesk"));
   setModal(true);
   ui::MakeFixedWindow(this, kWidthTwips, kHeightTwips, ui::TitleButtons::CloseOnly);
+  ui::KeepOpenOnEscape(this);
   BuildBanner();
   BuildCredits();
   BuildButtons();

@@ -10,6 +10,7 @@
 
 #include "tools/autorun/delete_autorun_folder.h"
 #include "ui/app_icon.h"
+#include "ui/dialog_keys.h"
 #include "ui/look.h"
 
 namespace marvesk::tools::autorun {
@@ -54,6 +55,7 @@ void frmAuto::BuildControls() {
   setObjectName(QStringLiteral("frmAuto"));
   setWindowTitle(QStringLiteral("Autorun Killer"));
   ui::MakeFixedWindow(this, 5895, 3840, ui::TitleButtons::CloseOnly);
+  ui::KeepOpenOnEscape(this);
 
   Image1 = new QLabel(this);
   Image1->setObjectName(QStringLiteral("Image1"));

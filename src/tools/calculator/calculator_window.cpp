@@ -8,6 +8,7 @@
 
 #include "shell/modvista.h"
 #include "tools/calculator/virtual_keys.h"
+#include "ui/dialog_keys.h"
 #include "ui/look.h"
 
 namespace marvesk::tools::calculator {
@@ -83,6 +84,7 @@ void frmCalculator::BuildControls() {
   setObjectName(QStringLiteral("frmCalculator"));
   setWindowTitle(QStringLiteral("Calculator"));
   ui::MakeFixedWindow(this, 5415, 3960, ui::TitleButtons::CloseOnly);
+  ui::KeepOpenOnEscape(this);  // Escape is the C key here
 
   lblDisplay = new DisplayLabel(QStringLiteral("0."), this);
   lblDisplay->setObjectName(QStringLiteral("lblDisplay"));
@@ -174,15 +176,6 @@ bool frmCalculator::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);  // the key is not consumed
-}
-
-// Escape is the C key here: it must not close the window as it would close a dialog.
-void frmCalculator::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->ignore();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace marvesk::tools::calculator

@@ -14,6 +14,7 @@
 #include "tools/explorer/file_list_box.h"
 #include "tools/explorer/folder_list_box.h"
 #include "tools/explorer/properties_model.h"
+#include "ui/dialog_keys.h"
 #include "ui/look.h"
 
 namespace marvesk::tools::explorer {
@@ -56,6 +57,7 @@ void frmBrowse::BuildControls() {
   setObjectName(QStringLiteral("frmBrowse"));
   setWindowTitle(QStringLiteral("File Explorer"));
   ui::MakeFixedWindow(this, 10365, 5100, ui::TitleButtons::CloseOnly);
+  ui::KeepOpenOnEscape(this);
   setFont(ui::MsSansSerif(8.25));
 
   Frame1 = new QFrame(this);

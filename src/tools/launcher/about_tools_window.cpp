@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/dialog_keys.h"
 #include "ui/look.h"
 
 namespace marvesk::tools::launcher {
@@ -43,6 +44,7 @@ Form4::Form4(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Tools"));
   setModal(true);
   ui::MakeFixedWindow(this, 4215, 3120, ui::TitleButtons::CloseOnly);
+  ui::KeepOpenOnEscape(this);
 
   Frame1 = new QGroupBox(QStringLiteral("Version 6.0"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));

@@ -5,6 +5,7 @@
 
 #include "tools/launcher/about_tools_window.h"
 #include "tools/launcher/tool_windows.h"
+#include "ui/dialog_keys.h"
 #include "ui/look.h"
 
 namespace marvesk::tools::launcher {
@@ -23,6 +24,7 @@ Form3::Form3(ToolWindows& tools, QWidget* parent) : QDialog(parent), tools_(tool
   setWindowTitle(QStringLiteral("Tools"));
   setModal(true);
   ui::MakeFixedWindow(this, 4215, 2400, ui::TitleButtons::CloseOnly);
+  ui::KeepOpenOnEscape(this);
 
   Frame1 = new QGroupBox(QStringLiteral("Tools"), this);
   Frame1->setObjectName(QStringLiteral("Frame1"));

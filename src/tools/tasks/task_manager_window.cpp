@@ -9,6 +9,7 @@
 
 #include "tools/tasks/process_list.h"
 #include "tools/tasks/process_list_model.h"
+#include "ui/dialog_keys.h"
 #include "ui/look.h"
 
 namespace marvesk::tools::tasks {
@@ -33,6 +34,7 @@ frmTask::frmTask(const ui::Services& services, QWidget* owner) : QDialog(owner),
   setObjectName(QStringLiteral("frmTask"));
   setWindowTitle(QStringLiteral("Task Manager"));
   ui::MakeFixedWindow(this, 6855, 5400, ui::TitleButtons::CloseOnly);
+  ui::KeepOpenOnEscape(this);
   setFont(ui::MsSansSerif(8.25));
 
   const int buttonTop = height() - kMargin - kButtonHeight - 2;
