@@ -115,7 +115,8 @@ int Switch(LockAction action, platform::Registry& registry, platform::Console& c
   console.Complain(action == LockAction::Lock ? "USB Port could not be locked." : "USB Port could not be unlocked.");
   if (written != platform::kErrorSuccess) {
     console.Complain(ReasonOf(written));
-    if (written != platform::kErrorAccessDenied && refusalSources) {
+    // Only an unlock can be held by someone else's block.
+    if (action == LockAction::Unlock && written != platform::kErrorAccessDenied && refusalSources) {
       for (const auto& source : refusalSources()) console.Complain("Held by " + source);
     }
   } else {

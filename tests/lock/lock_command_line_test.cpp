@@ -103,6 +103,13 @@ TEST(RunCommandLine, PrintsAndExitsAsAScriptExpects) {
        {"USB Port could not be unlocked.", "The system refused the change (error 1260).",
         "Held by /etc/modprobe.d/hardening.conf: blacklist uas"},
        3, 4},
+      {"lock refused for uas", {"--lock"},
+       [](auto& r) {
+         Put(r, 3, 3);
+         r.FailSetsUnder(kLockRoot, kUasLockKeyPath, 1016);
+       },
+       1, {"unknown USBSTOR=4 UASPStor=3"}, {"USB Port could not be locked.", "The system refused the change (error 1016)."},
+       4, 3},
       {"lock read back unreadable", {"--lock"},
        [](auto& r) {
          Put(r, 3, 3);
