@@ -288,7 +288,7 @@ TEST(KmodModuleUnloader, LeavesAModuleThatIsNotLoadedAlone) {
   EXPECT_EQ(KmodModuleUnloader().Unload("marvesk_no_such_module"), UnloadOutcome::NotLoaded);
 }
 
-TEST(KmodModuleUnloader, NeverRemovesABuiltInDriver) {
+TEST(KmodModuleUnloader, CountsABuiltInDriverAsNeverToBeRemoved) {
   // A driver built into this kernel has a /sys/module folder without an initstate.
   std::string builtIn;
   std::error_code error;
@@ -300,11 +300,9 @@ TEST(KmodModuleUnloader, NeverRemovesABuiltInDriver) {
   }
   if (builtIn.empty()) GTEST_SKIP() << "no built-in driver listed in /sys/module";
   // Without the kernel's module index libkmod cannot tell built-in from still loading; either
-  // way it is left alone.
+  // way Unload leaves it alone. Only looked at: no test asks this kernel to unload anything real.
   const ModuleUse use = KmodModuleUnloader::UseOf(builtIn);
   EXPECT_TRUE(use == ModuleUse::BuiltIn || use == ModuleUse::InUse) << builtIn;
-  const UnloadOutcome outcome = KmodModuleUnloader().Unload(builtIn);
-  EXPECT_TRUE(outcome == UnloadOutcome::BuiltIn || outcome == UnloadOutcome::InUse) << builtIn;
 }
 
 TEST(KmodModuleUnloader, CallsALoadedModuleWithUsersInUse) {
