@@ -13,7 +13,7 @@ namespace marvesk::platform::posix {
 namespace {
 
 constexpr std::size_t kMostCached = 1024;
-// The log is cut back to this at each checkpoint that cannot empty it.
+// The log is cut back to 1 MiB when it starts afresh, and emptied when the last connection closes.
 constexpr const char* kSetUp =
     "PRAGMA synchronous=FULL;"
     "PRAGMA journal_size_limit=1048576;"
@@ -84,8 +84,9 @@ int HiveDatabase::WaitWhileBusy(void* self, int attempt) {
   const auto now = std::chrono::steady_clock::now();
   if (attempt == 0) database.busySince_ = now;
   if (now - database.busySince_ >= database.wait_) return 0;
-  // Short naps: another writer's transaction lasts a millisecond or two.
-  ::usleep(attempt < 20 ? 100 : 1000);
+  // Short naps: another writer holds the lock for a few milliseconds, and a waiter that
+  // sleeps long would keep missing the moment it is free.
+  ::usleep(attempt < 100 ? 100 : 500);
   return 1;
 }
 
@@ -260,9 +261,12 @@ Status HiveDatabase::Commit() {
   // This connection's own commits leave data_version as it was.
   Forget();
   if (status == kErrorSuccess) {
-    // Without waiting: a reader still in the log only postpones this to a later commit.
+    // Copies the log into the database file without taking the write lock or waiting for
+    // anyone, so the next writer is not held up; a reader still in the log only postpones
+    // this. Once the log is all copied back, readers read the file alone and the next writer
+    // starts the log afresh; the last connection to close empties it.
     wait_ = std::chrono::milliseconds(0);
-    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
   return status;
 }

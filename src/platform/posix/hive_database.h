@@ -7,8 +7,8 @@
 // another writer, and checkpoints that a reader pins are skipped, not waited for), and since
 // SQLite 3.22 a reader that may not write the folder reads through the existing -shm file,
 // read-only. A rollback journal cannot give this: any reader's SHARED lock keeps the writer from
-// the EXCLUSIVE lock its commit needs. After each commit the administrator tries, without
-// waiting, to copy the log back into the database file, so at rest the file alone holds every
+// the EXCLUSIVE lock its commit needs. After each commit the administrator copies the log back
+// into the database file when no reader is still in it, so that the file alone holds every
 // committed value.
 //
 // What it reads is remembered until PRAGMA data_version shows a commit by anyone else, whatever
@@ -84,7 +84,7 @@ class HiveDatabase {
   // The status for a failed SQLite call on this connection.
   Status Failed(int code) const;
   Status Begin();
-  // Commits, or rolls back when the commit fails; then tries to empty the log.
+  // Commits, or rolls back when the commit fails; then copies the log back into the file.
   Status Commit();
   sqlite3_stmt* PathStatement(std::size_t depth);
   std::int64_t FindKey(std::int64_t parent, std::string_view folded, Status& status);

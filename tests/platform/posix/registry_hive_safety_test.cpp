@@ -316,33 +316,58 @@ TEST(HiveSafety, ADatabaseThatCannotBeReadSaysWhy) {
   const struct {
     const char* name;
     std::function<void(const MadeHive&)> make;
-    Status administrator;  // reading and writing as the hive's administrator
-    Status reader;         // reading as a user who is not root
+    Status administrator;  // opening the key as the hive's administrator, who then writes
+    Status reader;         // opening it as a user who is not root
+    bool readerIsAnotherUser;  // the row needs a reader who does not own the folder
   } rows[] = {
       {"damaged", [](const MadeHive& made) { made.Temp().Write(kFile, std::string(8192, 'x')); },
-       kErrorRegistryCorrupt, kErrorRegistryCorrupt},
+       kErrorRegistryCorrupt, kErrorRegistryCorrupt, false},
       {"another program's database",
        [](const MadeHive& made) {
          std::filesystem::remove(made.File());
          Outside(made.File(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).Exec("CREATE TABLE notes(text)");
          ::chmod(made.File().c_str(), 0644);
        },
-       kErrorRegistryCorrupt, kErrorRegistryCorrupt},
+       kErrorRegistryCorrupt, kErrorRegistryCorrupt, false},
       {"a folder in its place",
        [](const MadeHive& made) {
          std::filesystem::remove(made.File());
          std::filesystem::create_directory(made.File());
        },
-       kErrorRegistryIoFailed, kErrorRegistryIoFailed},
+       kErrorRegistryIoFailed, kErrorRegistryIoFailed, false},
       {"unreadable", [](const MadeHive& made) { ::chmod(made.File().c_str(), 0); },
-       ::geteuid() == 0 ? kErrorSuccess : kErrorAccessDenied, kErrorAccessDenied},
+       ::geteuid() == 0 ? kErrorSuccess : kErrorAccessDenied, kErrorAccessDenied, false},
       {"in a folder the reader may not enter", [](const MadeHive& made) { ::chmod(made.Folder().c_str(), 0); },
-       kErrorSuccess, kErrorAccessDenied},
-      {"not made yet", [](const MadeHive& made) { std::filesystem::remove(made.File()); }, kErrorSuccess,
-       kErrorFileNotFound},
+       kErrorSuccess, kErrorAccessDenied, false},
+      {"a hot journal left by a crashed writer",
+       [](const MadeHive& made) {
+         Outside(made.File()).Exec("PRAGMA journal_mode=DELETE");
+         const std::string journal = made.File() + "-journal";
+         {
+           Outside writer(made.File());
+           // Unsynced, the journal carries its header from the start, as one cut off mid-commit does.
+           writer.Exec("PRAGMA synchronous=OFF; BEGIN IMMEDIATE; " + SetStartSql(9));
+           std::filesystem::copy_file(journal, journal + ".saved");
+           writer.Exec("ROLLBACK");
+         }
+         std::filesystem::rename(journal + ".saved", journal);
+       },
+       kErrorSuccess, kErrorRegistryIoFailed, true},
+      {"its log removed by another program",
+       [](const MadeHive& made) {
+         std::filesystem::remove(made.File() + "-wal");
+         std::filesystem::remove(made.File() + "-shm");
+       },
+       kErrorSuccess, kErrorRegistryIoFailed, true},
+      {"not made yet", [](const MadeHive& made) { std::filesystem::remove(made.File()); }, kErrorFileNotFound,
+       kErrorFileNotFound, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
+    if (row.readerIsAnotherUser && ::geteuid() != 0) {
+      std::printf("only root can read as another user; the row \"%s\" is skipped\n", row.name);
+      continue;
+    }
     MadeHive made;
     row.make(made);
     EXPECT_EQ(AsNonRoot([&] {
@@ -354,11 +379,15 @@ TEST(HiveSafety, ADatabaseThatCannotBeReadSaysWhy) {
               0)
         << "expected " << row.reader;
     ::chmod(made.Folder().c_str(), 0755);
-    if (row.administrator == kErrorSuccess) continue;
+    // The administrator repairs what a reader may not, and writes unless the file is no hive.
     RegistryHive administrator(made.Folder());
     RegKey key = 0;
     EXPECT_EQ(administrator.OpenKey(kHkeyLocalMachine, kPath, kKeyQueryValue, key), row.administrator);
-    EXPECT_EQ(WriteDword(administrator, kPath, "Start", 4), row.administrator);
+    const bool writable = row.administrator == kErrorSuccess || row.administrator == kErrorFileNotFound;
+    EXPECT_EQ(WriteDword(administrator, kPath, "Start", 4), writable ? kErrorSuccess : row.administrator);
+    if (writable) {
+      EXPECT_EQ(ReadNumber(administrator), 4);
+    }
   }
 }
 
