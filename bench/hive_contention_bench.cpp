@@ -129,14 +129,12 @@ void TwoWritersAndAReader(int each) {
   const pid_t reader = Fork([&] {
     ::close(stop[1]);
     platform::posix::RegistryHive hive(folder.string());
-    long reads = 0;
     long empty = 0;
-    double worst = 0;
+    std::vector<double> took;
     for (;;) {
       const auto start = Clock::now();
       if (!ReadsSomething(hive)) ++empty;
-      worst = std::max(worst, Milliseconds(Clock::now() - start));
-      ++reads;
+      took.push_back(Milliseconds(Clock::now() - start));
       struct timeval none {};
       fd_set set;
       FD_ZERO(&set);
@@ -144,8 +142,10 @@ void TwoWritersAndAReader(int each) {
       none.tv_usec = 1000;
       if (::select(stop[0] + 1, &set, nullptr, nullptr, &none) > 0) break;
     }
+    std::sort(took.begin(), took.end());
     char line[128];
-    const int length = std::snprintf(line, sizeof line, "%ld %ld %.2f", reads, empty, worst);
+    const int length = std::snprintf(line, sizeof line, "%zu %ld %.3f %.3f %.2f", took.size(), empty,
+                                     took[took.size() / 2], took[took.size() * 99 / 100], took.back());
     (void)!::write(counts[1], line, length);
     return 0;
   });
@@ -177,11 +177,14 @@ void TwoWritersAndAReader(int each) {
   }
   long reads = 0;
   long empty = 0;
+  double median = 0;
+  double p99 = 0;
   double worst = 0;
-  std::sscanf(line, "%ld %ld %lf", &reads, &empty, &worst);
+  std::sscanf(line, "%ld %ld %lf %lf %lf", &reads, &empty, &median, &p99, &worst);
   std::printf("two writers of %d writes each: %.1f s (%.0f writes/s), writes failed or lost %d\n", each, seconds,
               2 * each / seconds, lost);
-  std::printf("polling reader meanwhile: %ld reads, %ld came back empty, slowest read %.2f ms\n", reads, empty, worst);
+  std::printf("polling reader meanwhile: %ld reads, %ld came back empty; read median %.3f ms, p99 %.3f ms, worst %.2f ms\n",
+              reads, empty, median, p99, worst);
   std::filesystem::remove_all(folder);
 }
 
