@@ -142,10 +142,11 @@ void Form1::cmdUnLock_Click() { SwitchLock(lock::LockAction::Unlock); }
 
 void Form1::SwitchLock(lock::LockAction action) {
   // The write may wait on another program that holds the registry: the window keeps painting
-  // under a busy cursor meanwhile, and the poll leaves the registry to the write.
+  // under a busy cursor meanwhile, takes no clicks or keys, and the poll leaves the registry to
+  // the write.
   platform::Status written = platform::kErrorSuccess;
   writing_ = true;
-  ui::RunWhileBusy([&] { written = lock::WriteLockValue(services_.registry, action); }, ui::WhileBusy::HoldInput,
+  ui::RunWhileBusy([&] { written = lock::WriteLockValue(services_.registry, action); }, ui::WhileBusy::DropInput,
                    kWritePatienceMs);
   writing_ = false;
   if (written == platform::kErrorSuccess) {

@@ -8,7 +8,7 @@
 namespace marvesk::ui {
 
 enum class WhileBusy {
-  HoldInput,    // keyboard and mouse wait until the work is done
+  DropInput,    // keyboard and mouse input meanwhile is dropped
   TakeInput,    // input is handled as usual; the caller disables what must not be pressed
 };
 

@@ -313,6 +313,9 @@ TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) 
     }
     QTest::qWait(40);
     cursorBusy = QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    // Clicks and keys meanwhile are dropped: neither the quit question nor a second lock comes.
+    Click(Get<QPushButton>("cmdExit"));
+    QTest::keyClick(form_.get(), Qt::Key_L, Qt::AltModifier);
     pollLeftTheRegistryAlone = held.Reads() == readsWhenHeld;
     held.Release();
   };
@@ -325,6 +328,7 @@ TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) 
   EXPECT_TRUE(cursorBusy);
   EXPECT_TRUE(pollLeftTheRegistryAlone);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ASSERT_EQ(platform_.messageBoxes.Shown().size(), 1u);
   EXPECT_EQ(platform_.messageBoxes.Last().title, "Locked");
   EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
             (std::vector<std::uint8_t>{4, 0, 0, 0}));
