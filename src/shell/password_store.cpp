@@ -14,8 +14,8 @@ namespace {
 
 using platform::Status;
 
-// The dearest hash the program agrees to check: about a third of a second at t = 10 with the
-// default memory, and no more memory than a small machine can spare.
+// The dearest hash the program agrees to check: a few seconds at worst (t = 10 over 256 MiB), and
+// no more memory than a small machine can spare, so a setting can slow the gate but never hang it.
 constexpr std::uint64_t kMostPasses = 10;
 constexpr std::uint64_t kMostMemoryKiB = 256 * 1024;
 constexpr std::uint64_t kLeastMemoryKiB = 8;
