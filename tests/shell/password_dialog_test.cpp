@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -159,6 +161,20 @@ TEST_F(PasswordGateTest, ChecksBesideTheWindowWhichStaysResponsiveAndClearsTheBo
   EXPECT_TRUE(seen.stayedAfterEscape);
   EXPECT_EQ(left, "") << "the accepted password is cleared from the box";
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PasswordGateTest, PasswordSetOnTheConsoleOpensTheGateAsTyped) {
+  const char* utf8 = "p\xC3\xA4ssw\xC3\xB6rd \xE2\x82\xAC";  // as a UTF-8 terminal gives it
+  ASSERT_EQ(passwords_.Set(utf8), 0);
+  const bool loaded = LoadWith([&](QWidget* dialog) {
+    auto* box = Find<QLineEdit>(dialog, "txtPassword");
+    for (const QChar character : QString::fromUtf8(utf8)) {  // a key each, as a keyboard layout sends them
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+      QApplication::sendEvent(box, &press);
+    }
+    Click(Find<QPushButton>(dialog, "cmdOK"));
+  });
+  EXPECT_TRUE(loaded);
 }
 
 TEST_F(PasswordGateTest, CancelEscapeOrClosingEndsWithoutTheQuitQuestion) {
