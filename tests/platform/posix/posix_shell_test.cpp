@@ -114,6 +114,8 @@ TEST_F(PosixShellTest, StartsXdgOpenWithTheOneTargetInTheFolderAskedFor) {
       // Nothing re-reads the text: quotes, blanks and shell signs stay one argument.
       {"D:\\docs\\a;b $(touch x) 'c'|d.txt", "D:\\", Stick("/docs/a;b $(touch x) 'c'|d.txt"), Stick()},
       {"D:\\docs\\..\\..\\..\\FAQ.txt", "D:\\docs\\..", Stick("/FAQ.txt"), Stick()},
+      // A name with a backslash, as a listing shows it, opens that file, not docs/x/y.txt.
+      {"D:\\docs\\x\xEF\x81\x9Cy.txt", "", Stick("/docs/x\\y.txt"), here},
   };
   for (const auto& expected : cases) {
     SCOPED_TRACE(expected.file);

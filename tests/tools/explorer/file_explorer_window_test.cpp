@@ -185,6 +185,23 @@ TEST_F(ExplorerWindowTest, NamesOutsideTheUserEncodingAreListedSizedAndOpened) {
   EXPECT_EQ(platform_.shell.calls[0].file, "C:\\" + folder + "\\caf\xe9.TXT");
 }
 
+TEST_F(ExplorerWindowTest, NamesWindowsCannotHoldAreEnteredAndOpenedAsListed) {
+  c_.Write("bs\\dir/x\\y.txt", "right");
+  c_.Write("bs\\dir/x/y.txt", "wrong file");
+  c_.Write("bs/dir/wrong.txt", "wrong folder");
+  std::filesystem::create_symlink("nowhere/at/all", c_.Path() / "bs\\dir/dangling");
+  Open();
+  EnterFolder(QString::fromUtf8("bs\xEF\x81\x9C" "dir"));
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "C:\\bs\xEF\x81\x9C" "dir");
+  EXPECT_EQ(Paths(), (Strings{"C:\\bs\xEF\x81\x9C" "dir\\dangling", "C:\\bs\xEF\x81\x9C" "dir\\x\xEF\x81\x9Cy.txt"}));
+  EXPECT_EQ(Row(0)[1], "0 Bytes") << "a link that leads nowhere has no length";
+  EXPECT_EQ(Row(1)[1], "5 Bytes") << "the file listed, not x/y.txt";
+  SelectRow(1);
+  Click(Get<QPushButton>("cmdRemove"));
+  ASSERT_EQ(platform_.shell.calls.size(), 1u);
+  EXPECT_EQ(platform_.shell.calls[0].file, "C:\\bs\xEF\x81\x9C" "dir\\x\xEF\x81\x9Cy.txt");
+}
+
 TEST_F(ExplorerWindowTest, EachOpeningStartsAfresh) {
   c_.Write("root.txt", "x");
   c_.Write("sub/.hidden", "x");
