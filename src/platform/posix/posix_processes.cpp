@@ -141,12 +141,10 @@ bool ReadExecutable(int folder, std::string& path) {
 // The kernel cuts a command name to this many characters.
 constexpr std::size_t kCommandNameLimit = 15;
 
-// The executable's file name, as Windows names a process: the base name of the exe link's
-// target. Where that cannot be read (another user's process, a kernel thread), the command
-// name; when the kernel has cut it, the first argument's base name if that carries it on.
-std::string ProcessName(int folder, const std::optional<ProcessStatus>& status) {
-  std::string path;
-  if (ReadExecutable(folder, path)) return path.substr(path.rfind('/') + 1);
+// A process's name where its executable cannot be read (another user's process, a kernel
+// thread): the command name; when the kernel has cut it, the first argument's base name if that
+// carries it on.
+std::string CommandName(int folder, const std::optional<ProcessStatus>& status) {
   if (!status) return {};
   std::string name = status->commandName;
   std::string commandLine;
@@ -165,6 +163,7 @@ PosixProcesses::PosixProcesses(const DriveTable& drives, std::string procRoot)
 
 bool PosixProcesses::Snapshot(std::vector<ProcessEntry>& entries) {
   entries.clear();
+  snapshotModules_.clear();
   snapshotDrives_.emplace(drives_.Volumes());
   const int rootFd = ::open(procRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (rootFd < 0) return false;
@@ -184,7 +183,15 @@ bool PosixProcesses::Snapshot(std::vector<ProcessEntry>& entries) {
       // withheld still is, without a name or a start time.
       if (!status && Vanished(errno)) continue;
       if (status) process.startTime = status->startTime;
-      process.exeFile = ProcessName(folder.get(), status);
+      // Named as Windows names a process: by its executable's file name.
+      std::string executable;
+      if (ReadExecutable(folder.get(), executable)) {
+        process.exeFile = executable.substr(executable.rfind('/') + 1);
+        snapshotModules_.insert_or_assign(process.processId, std::move(executable));
+      } else {
+        process.exeFile = CommandName(folder.get(), status);
+        snapshotModules_.insert_or_assign(process.processId, std::nullopt);
+      }
     } else if (Vanished(errno)) {
       continue;
     }
@@ -195,10 +202,17 @@ bool PosixProcesses::Snapshot(std::vector<ProcessEntry>& entries) {
 }
 
 bool PosixProcesses::MainModulePath(std::uint32_t processId, std::string& path) {
-  const std::string folderPath = procRoot_ + '/' + std::to_string(processId);
-  Descriptor folder(OpenProcessFolder(AT_FDCWD, folderPath.c_str()));
   std::string target;
-  if (!folder.valid() || !ReadExecutable(folder.get(), target)) return false;
+  if (const auto read = snapshotModules_.find(processId); read != snapshotModules_.end()) {
+    const bool found = read->second.has_value();
+    if (found) target = std::move(*read->second);
+    snapshotModules_.erase(read);
+    if (!found) return false;
+  } else {
+    const std::string folderPath = procRoot_ + '/' + std::to_string(processId);
+    Descriptor folder(OpenProcessFolder(AT_FDCWD, folderPath.c_str()));
+    if (!folder.valid() || !ReadExecutable(folder.get(), target)) return false;
+  }
   path = snapshotDrives_ ? ToDrivePath(*snapshotDrives_, target) : ToDrivePath(drives_, target);
   return !path.empty();
 }

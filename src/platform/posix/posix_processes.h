@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/posix/drive_table.h"
 #include "platform/processes.h"
@@ -39,6 +40,11 @@ class PosixProcesses final : public Processes {
   // The drive table as of the last snapshot, so that the paths of one snapshot's processes
   // read the mount table once rather than once per process.
   std::optional<FixedDriveTable> snapshotDrives_;
+  // The executables the last snapshot read (none where they could not be read), each handed
+  // once to the first MainModulePath that asks for its process: so a row's path is that of the
+  // very process the snapshot listed, not of one that took its number since, and it is read
+  // once rather than twice.
+  std::unordered_map<std::uint32_t, std::optional<std::string>> snapshotModules_;
 };
 
 }  // namespace marvesk::platform::posix

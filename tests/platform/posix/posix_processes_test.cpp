@@ -439,6 +439,19 @@ TEST_F(FixtureProcessTableTest, PathsAreInDriveFormOrMissing) {
   EXPECT_TRUE(path.ends_with("\\odd (deleted)")) << path << ": a file whose own name ends so keeps it";
 }
 
+TEST_F(FixtureProcessTableTest, ARowsPathIsThatOfTheProcessTheSnapshotListed) {
+  std::vector<ProcessEntry> entries;
+  ASSERT_TRUE(processes_.Snapshot(entries));
+  // Process 100 ends and its number goes to another program before the rows ask for paths.
+  fs::remove(root_.Path() / "100/exe");
+  fs::create_symlink("/opt/newcomer", root_.Path() / "100/exe");
+  std::string path;
+  ASSERT_TRUE(processes_.MainModulePath(100, path));
+  EXPECT_EQ(path, "C:\\usr\\lib\\systemd\\systemd") << "the listed process's";
+  ASSERT_TRUE(processes_.MainModulePath(100, path));
+  EXPECT_EQ(path, "D:\\newcomer") << "asked again: the process that has the number now";
+}
+
 TEST(PosixProcessesNoTable, AMissingTableGivesNoSnapshot) {
   FixedDriveTable drives({{'c', "/", "", true, ""}});
   PosixProcesses processes(drives, "/nonexistent/proc");
