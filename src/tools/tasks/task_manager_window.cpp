@@ -1,9 +1,12 @@
 #include "tools/tasks/task_manager_window.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 #include <optional>
 
@@ -20,6 +23,30 @@ namespace {
 constexpr int kMargin = 5;
 constexpr int kButtonWidth = ui::Twips(1455);
 constexpr int kButtonHeight = ui::Twips(375);
+
+// A text cut short by its column shows whole in a tip under the pointer, as a Windows list
+// view's label tip does; a text that fits has none.
+class LabelTipDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle* style = view->style();
+    // The room the style leaves the text, less the margins it draws it within.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view).width() - 2 * margin;
+    if (item.fontMetrics.horizontalAdvance(item.text) > room) {
+      QToolTip::showText(event->globalPos(), item.text, view->viewport(), item.rect);
+    } else {
+      QToolTip::hideText();
+    }
+    return true;
+  }
+};
 
 // No button is the default: Enter in the list must not end the selected process.
 QPushButton* MakeButton(QWidget* window, const char* name, const char* caption, const char* tip, int x, int y) {
@@ -52,6 +79,7 @@ frmTask::frmTask(const ui::Services& services, QWidget* owner) : QDialog(owner),
   ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setTextElideMode(Qt::ElideRight);
+  ListView1->setItemDelegate(new LabelTipDelegate(ListView1));
   auto* header = ListView1->header();
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   header->setStretchLastSection(false);

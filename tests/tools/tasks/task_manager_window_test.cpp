@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <functional>
 
@@ -119,6 +122,35 @@ TEST_F(TaskManagerWindowTest, ShowsOneRowPerProcessInSnapshotOrder) {
   EXPECT_EQ(window_->PathByPID(4012), "C:\\WINDOWS\\explorer.exe");
   EXPECT_EQ(window_->PathByPID(388), "");
   EXPECT_EQ(window_->PathByPID(4), "");
+}
+
+TEST_F(TaskManagerWindowTest, ATextCutShortByItsColumnShowsWholeInATip) {
+  const std::string longName = "x86_64-w64-mingw32-g++-posix";
+  const std::string longPath = "C:\\usr\\lib\\gcc-cross\\x86_64-w64-mingw32\\12-posix\\bin\\" + longName;
+  platform_.processes.processes.push_back({9000, longName, longPath});
+  Open();
+  const struct {
+    const char* processId;
+    int column;
+    std::string tip;  // empty: none, the text fits
+  } cases[] = {
+      // Those that fit first: a tip, once shown, takes a while to fade.
+      {"4012", 1, ""},
+      {"4012", 2, ""},
+      {"4012", 3, ""},
+      {"9000", 1, longName},
+      {"9000", 3, longPath},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(std::string(each.processId) + " column " + std::to_string(each.column));
+    const QRect cell = list_->visualRect(list_->model()->index(RowOf(each.processId), each.column));
+    ASSERT_TRUE(cell.isValid());
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list_->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list_->viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string(), each.tip);
+  }
+  EXPECT_EQ(list_->model()->index(RowOf("9000"), 1).data().toString().toStdString(), longName) << "kept whole";
+  QToolTip::hideText();
 }
 
 TEST_F(TaskManagerWindowTest, ClickingAnyVisibleCellSelectsItsRow) {
