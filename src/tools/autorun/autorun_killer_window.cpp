@@ -72,7 +72,7 @@ void frmAuto::BuildControls() {
   // The frame's heading is a size smaller than the others: at 9.75 pt it is wider than half the window.
   Frame1->setFont(ui::MsSansSerif(8.25, true));
   Frame1->setGeometry(6, 60, 190, 64);
-  Drive1 = new QComboBox(Frame1);
+  Drive1 = new ui::DriveComboBox(services_.drives, Frame1);
   Drive1->setObjectName(QStringLiteral("Drive1"));
   Drive1->setFont(ui::MsSansSerif(8.25));
   Drive1->setGeometry(10, 28, 170, 24);
@@ -125,20 +125,15 @@ void frmAuto::FillDriveList() {
   const std::string current = services_.drives.ProcessCurrentFolder();
   const char currentLetter =
       current.empty() ? '\0' : static_cast<char>(QChar::fromLatin1(current.front()).toLower().toLatin1());
-  const QSignalBlocker quiet(Drive1);
-  drives_ = services_.drives.List();
-  for (const auto& drive : drives_) {
-    Drive1->addItem(QString::fromStdString(drive.text));
-    if (drive.letter == currentLetter) Drive1->setCurrentIndex(Drive1->count() - 1);
-  }
+  Drive1->Fill(currentLetter);
 }
 
 bool frmAuto::FolderExists(const std::string& path) { return autorun::FolderExists(services_.files, path); }
 
 void frmAuto::UpdateDrive() {
   Label1->setText(Drive1->currentText().left(2));
-  const int index = Drive1->currentIndex();
-  selectedVolume_ = index >= 0 && static_cast<std::size_t>(index) < drives_.size() ? drives_[index].identity : std::string();
+  const platform::DriveEntry* picked = Drive1->Current();
+  selectedVolume_ = picked != nullptr ? picked->identity : std::string();
 }
 
 void frmAuto::Drive1_Change() { UpdateDrive(); }

@@ -4,8 +4,8 @@
 
 #include <QDialog>
 #include <string>
-#include <vector>
 
+#include "ui/drive_combo_box.h"
 #include "ui/services.h"
 
 class QComboBox;
@@ -47,14 +47,13 @@ class frmAuto final : public QDialog {
   void OpenArticle(const char* address);
 
   ui::Services services_;
-  std::vector<platform::DriveEntry> drives_;  // the drive list's entries, with their volumes
-  std::string selectedVolume_;                // the volume of the drive Label1 holds
+  std::string selectedVolume_;  // the volume of the drive Label1 holds, as the list named it
   bool deleting_ = false;  // the delete is under way: the window stays until it is over
 
   QLabel* Image1 = nullptr;
   QLabel* Label4 = nullptr;
   QGroupBox* Frame1 = nullptr;
-  QComboBox* Drive1 = nullptr;
+  ui::DriveComboBox* Drive1 = nullptr;
   QPushButton* cmdHapus = nullptr;
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;

@@ -65,7 +65,7 @@ void frmBrowse::BuildControls() {
   Frame1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
   Frame1->setGeometry(-2, 0, width() + 4, ui::Twips(45));
 
-  Drive1 = new QComboBox(this);
+  Drive1 = new ui::DriveComboBox(services_.drives, this);
   Drive1->setObjectName(QStringLiteral("Drive1"));
   Drive1->setGeometry(8, 10, 157, 22);
 
@@ -158,16 +158,8 @@ void frmBrowse::ResetControls() {
 
 // The drive list read afresh, at the drive of the letter, told to no one.
 void frmBrowse::FillDriveList(char select) {
-  const QSignalBlocker quiet(Drive1);
-  Drive1->clear();
-  drives_ = services_.drives.List();
-  for (const auto& drive : drives_) Drive1->addItem(Q(drive.text));
-  Drive1->setCurrentIndex(0);
-  for (int i = 0; i < Drive1->count(); ++i) {
-    if (DriveLetterOf(Drive1->itemText(i).toStdString()) == select) Drive1->setCurrentIndex(i);
-  }
-  const auto index = static_cast<std::size_t>(std::max(Drive1->currentIndex(), 0));
-  if (index < drives_.size()) files_.Expect(drives_[index].letter, drives_[index].identity);
+  Drive1->Fill(select);
+  if (const platform::DriveEntry* picked = Drive1->Current()) files_.Expect(picked->letter, picked->identity);
 }
 
 void frmBrowse::Load() {
@@ -262,9 +254,9 @@ void frmBrowse::File1_PathChange() { Total_Size(); }
 
 void frmBrowse::Drive1_Change() {
   const char letter = DriveLetterOf(Drive1->currentText().toStdString());
-  const int index = Drive1->currentIndex();
-  if (letter == 0 || index < 0 || static_cast<std::size_t>(index) >= drives_.size()) return;
-  const std::string volume = drives_[static_cast<std::size_t>(index)].identity;
+  const platform::DriveEntry* picked = Drive1->Current();
+  if (letter == 0 || picked == nullptr) return;
+  const std::string volume = picked->identity;
   DriveChanging = true;
   platform::Status status = platform::kErrorSuccess;
   while ((status = PointFolderListAt(letter, volume)) == platform::kErrorNotReady) {

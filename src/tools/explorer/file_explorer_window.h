@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/explorer/volume_checked_files.h"
+#include "ui/drive_combo_box.h"
 #include "ui/services.h"
 
 class QComboBox;
@@ -70,7 +71,6 @@ class frmBrowse final : public QDialog {
 
   ui::Services services_;
   VolumeCheckedFiles files_;                  // what the lists read, on the window's volume only
-  std::vector<platform::DriveEntry> drives_;  // the drive list's entries, with their volumes
 
   // Window state.
   std::string FolderPrefix;
@@ -81,7 +81,7 @@ class frmBrowse final : public QDialog {
   std::string decimalSeparator_ = ".";  // the locale's, taken at each fill
 
   QFrame* Frame1 = nullptr;
-  QComboBox* Drive1 = nullptr;
+  ui::DriveComboBox* Drive1 = nullptr;
   FolderListBox* Dir1 = nullptr;
   QComboBox* Combo1 = nullptr;
   QTreeView* PropertiesList = nullptr;

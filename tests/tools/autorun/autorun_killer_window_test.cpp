@@ -10,6 +10,7 @@
 
 #include "support/fake_platform.h"
 #include "support/window_driver.h"
+#include "ui/drive_combo_box.h"
 #include "ui/look.h"
 
 namespace marvesk::tools::autorun {
@@ -147,6 +148,33 @@ TEST_F(AutorunKillerWindowTest, AnotherVolumeUnderThePickedLetterIsNotTouched) {
 
   EXPECT_TRUE(platform_.commands.calls.empty());
   EXPECT_EQ(platform_.messageBoxes.Last().text, "Autorun.inf folder not found");
+}
+
+TEST_F(AutorunKillerWindowTest, TheDriveListReadsTheDrivesAgainWhenItDropsDownKeepingThePickedEntry) {
+  auto* drives = Find<ui::DriveComboBox>(&Window(), "Drive1");
+  ASSERT_EQ(drives->currentText(), "d: [STICK]");
+  // A stick arrives, and another volume takes d: from the one picked.
+  platform_.drives.drives.push_back({'f', "f: [NEW]", "NEW"});
+  platform_.drives.drives[1] = {'d', "d: [OTHER]", "OTHER"};
+  drives->showPopup();
+  drives->hidePopup();
+  QStringList texts;
+  for (int i = 0; i < drives->count(); ++i) texts << drives->itemText(i);
+  EXPECT_EQ(texts, (QStringList{"c:", "d: [STICK]", "e: [BACKUP]", "f: [NEW]"}));
+  EXPECT_EQ(drives->currentText(), "d: [STICK]") << "the pick stays as it was picked";
+  EXPECT_EQ(Label1(), "d:");
+  platform_.files.entries["d:\\autorun.inf"] = {kDirectory, {}};
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Find<QPushButton>(&Window(), "cmdHapus"));
+  EXPECT_TRUE(platform_.commands.calls.empty()) << "STICK is gone: OTHER is not touched";
+
+  // Once another drive is picked, the next reading lists d: as it is now.
+  drives->setCurrentIndex(3);
+  EXPECT_EQ(Label1(), "f:");
+  drives->showPopup();
+  drives->hidePopup();
+  EXPECT_EQ(drives->itemText(1), "d: [OTHER]");
+  EXPECT_EQ(drives->currentText(), "f: [NEW]");
 }
 
 TEST_F(AutorunKillerWindowTest, AFolderLeftBehindIsReportedAsNotDeleted) {

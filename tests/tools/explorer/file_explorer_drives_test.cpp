@@ -149,6 +149,20 @@ TEST_F(ExplorerDrivesTest, AnotherVolumeUnderTheLetterIsNeverListedEnteredOrOpen
   }
 }
 
+TEST_F(ExplorerDrivesTest, AVolumeMountedWhileTheWindowIsOpenIsThereToPick) {
+  testing::TempFolder stick;
+  stick.Write("new.txt", "x");
+  Open();
+  table_.Replace('f', platform::posix::MountedVolume{'f', stick.Path().string(), "NEW", true, "8:33:40:400"});
+  auto* drives = Get<QComboBox>("Drive1");
+  drives->showPopup();
+  drives->hidePopup();
+  EXPECT_EQ(drives->currentText(), "c:") << "reading the drives again changes no pick";
+  EXPECT_EQ(Paths(), Strings{"C:\\root.txt"});
+  PickDrive("f: [NEW]");
+  EXPECT_EQ(Paths(), Strings{"F:\\new.txt"});
+}
+
 TEST_F(ExplorerDrivesTest, RetryReadsTheDriveAgain) {
   struct Case {
     const char* failure;
