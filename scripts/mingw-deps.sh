@@ -50,9 +50,18 @@ qt_options=(
   -DFEATURE_tabletevent=OFF
 )
 sodium_options=(--host=x86_64-w64-mingw32 --disable-shared --enable-static)
+# Qt 6.4's Windows platform plugin asks the dynamic OpenGL loader, left on, even with OpenGL off.
+read -r -d '' qt_patch <<'EOF' || true
+sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(opengl) \&\& QT_CONFIG(dynamicgl)/' \
+  src/plugins/platforms/windows/qwindowswindow.cpp
+EOF
 
-recipe=$(printf '%s\n' "$toolchain" "${qt_options[@]}" "${sodium_options[@]}" | sha256sum | cut -c1-12)
-key="qtbase-${qt_version}_libsodium-${sodium_version}_${recipe}"
+# The build folder follows the options (a changed option configures afresh); the result also
+# follows the patch, which an existing build folder takes by rebuilding what it touches.
+options=$(printf '%s\n' "$toolchain" "${qt_options[@]}" "${sodium_options[@]}" | sha256sum | cut -c1-12)
+recipe=$(printf '%s\n' "$options" "$qt_patch" | sha256sum | cut -c1-12)
+sources="qtbase-${qt_version}_libsodium-${sodium_version}"
+key="${sources}_${recipe}"
 prefix="$cache/$key"
 
 if [ -f "$prefix/.complete" ]; then
@@ -72,7 +81,7 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 # An interrupted build resumes from what it had done; builds of other recipes are dropped.
-work="$cache/work-$key"
+work="$cache/work-${sources}_${options}"
 for other in "$cache"/work-*; do
   [ "$other" = "$work" ] || rm -rf "$other"
 done
@@ -112,7 +121,7 @@ printf '%s\n' "$toolchain" >"$prefix/toolchain.cmake"
 
 # libsodium, static, so the program carries it inside.
 sodium_src=$(find "$work" -maxdepth 1 -type d -name 'libsodium-*' | head -1)
-if [ ! -f "$work/.sodium-installed" ]; then
+if [ "$(cat "$work/.sodium-installed" 2>/dev/null)" != "$prefix" ]; then
   (
     cd "$sodium_src"
     ./autogen.sh -s
@@ -120,15 +129,17 @@ if [ ! -f "$work/.sodium-installed" ]; then
     make -j"$jobs"
     make install
   ) >>"$log" 2>&1 || { echo "mingw-deps: libsodium failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
-  touch "$work/.sodium-installed"
+  echo "$prefix" >"$work/.sodium-installed"
 fi
 
 # qtbase.
 qt_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
-if [ ! -f "$work/qt-build/build.ninja" ]; then
+(cd "$qt_src" && eval "$qt_patch") || { echo "mingw-deps: patching Qt failed" >&2; exit 1; }
+if [ "$(cat "$work/.qt-configured" 2>/dev/null)" != "$prefix" ]; then
   cmake -S "$qt_src" -B "$work/qt-build" -G Ninja "-DCMAKE_TOOLCHAIN_FILE=$prefix/toolchain.cmake" \
     "-DCMAKE_INSTALL_PREFIX=$prefix" "${qt_options[@]}" >>"$log" 2>&1 \
     || { echo "mingw-deps: configuring Qt failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
+  echo "$prefix" >"$work/.qt-configured"
 fi
 # What the program and its tests link first, the rest of qtbase (other plugins) after.
 cmake --build "$work/qt-build" -j "$jobs" --target Widgets Test QWindowsIntegrationPlugin EntryPointImplementation \

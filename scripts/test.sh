@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the Linux suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the optimised build (program, tests and benchmarks) and its suite,
-# then the Windows build's suite under Wine.
+# then the whole Windows program, its package and its suite under Wine. The first run also
+# cross-builds Qt and libsodium for Windows into a cache outside the tree (scripts/mingw-deps.sh),
+# which later runs reuse.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
@@ -14,6 +16,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release
 ctest --preset release
 
+scripts/mingw-deps.sh >/dev/null
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
-scripts/wine-tests.sh
+cmake --build --preset mingw --target package
+scripts/wine-tests.sh build/mingw

@@ -1,5 +1,6 @@
 // The program's Windows resources (src/resources/marvesk.rc), compiled into this test as into
-// the program, read back from the running executable.
+// the program, read back from the running executable and, where the program is built beside it
+// (MARVESK_PROGRAM), from marvesk.exe itself.
 
 #include <windows.h>
 
@@ -17,11 +18,35 @@ std::string OwnPath() {
   return path;
 }
 
-std::string Manifest() {
-  const HRSRC found = FindResourceA(nullptr, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
+// An executable whose resources are read: this test's own, or the program's loaded as data.
+struct Executable {
+  std::string path;
+  HMODULE module = nullptr;
+};
+
+std::vector<std::string> ExecutableNames() {
+  std::vector<std::string> names = {"ThisTest"};
+#ifdef MARVESK_PROGRAM
+  names.push_back("Program");
+#endif
+  return names;
+}
+
+Executable Open(const std::string& name) {
+  if (name == "ThisTest") return {OwnPath(), GetModuleHandleA(nullptr)};
+#ifdef MARVESK_PROGRAM
+  const std::string path = MARVESK_PROGRAM;
+  return {path, LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+#else
+  return {};
+#endif
+}
+
+std::string Manifest(HMODULE module) {
+  const HRSRC found = FindResourceA(module, CREATEPROCESS_MANIFEST_RESOURCE_ID, RT_MANIFEST);
   if (found == nullptr) return {};
-  const HGLOBAL loaded = LoadResource(nullptr, found);
-  return {static_cast<const char*>(LockResource(loaded)), SizeofResource(nullptr, found)};
+  const HGLOBAL loaded = LoadResource(module, found);
+  return {static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found)};
 }
 
 // The element of the manifest that names an assembly the program depends on.
@@ -34,8 +59,7 @@ std::string DependentAssembly(const std::string& manifest) {
 
 class VersionInformation {
  public:
-  VersionInformation() {
-    const std::string path = OwnPath();
+  explicit VersionInformation(const std::string& path) {
     DWORD ignored = 0;
     data_.resize(GetFileVersionInfoSizeA(path.c_str(), &ignored));
     if (!data_.empty()) GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(data_.size()), data_.data());
@@ -60,8 +84,20 @@ class VersionInformation {
   std::vector<char> data_;
 };
 
-TEST(ProgramResources, ManifestBindsCommonControlsSixAndAsksForNoExecutionLevel) {
-  const std::string manifest = Manifest();
+class ProgramResources : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    executable_ = Open(GetParam());
+    ASSERT_NE(executable_.module, nullptr) << executable_.path;
+  }
+  Executable executable_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Executables, ProgramResources, ::testing::ValuesIn(ExecutableNames()),
+                         [](const auto& instance) { return instance.param; });
+
+TEST_P(ProgramResources, ManifestBindsCommonControlsSixAndAsksForNoExecutionLevel) {
+  const std::string manifest = Manifest(executable_.module);
   ASSERT_FALSE(manifest.empty()) << "no RT_MANIFEST resource 1";
   const std::string dependency = DependentAssembly(manifest);
   EXPECT_NE(dependency.find("name=\"Microsoft.Windows.Common-Controls\""), std::string::npos) << manifest;
@@ -71,7 +107,7 @@ TEST(ProgramResources, ManifestBindsCommonControlsSixAndAsksForNoExecutionLevel)
 }
 
 // Version 6 lives in the side-by-side store, not beside the system's version 5.
-TEST(ProgramResources, ManifestLoadsVersionSixOfTheCommonControls) {
+TEST(RunningProgramResources, ManifestLoadsVersionSixOfTheCommonControls) {
   const HMODULE library = LoadLibraryA("comctl32.dll");
   ASSERT_NE(library, nullptr);
   char path[MAX_PATH] = {};
@@ -81,8 +117,8 @@ TEST(ProgramResources, ManifestLoadsVersionSixOfTheCommonControls) {
   EXPECT_NE(loaded.find("microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::string::npos) << path;
 }
 
-TEST(ProgramResources, VersionInformationNamesMarveskSix) {
-  const VersionInformation info;
+TEST_P(ProgramResources, VersionInformationNamesMarveskSix) {
+  const VersionInformation info(executable_.path);
   ASSERT_TRUE(info.Present());
   EXPECT_EQ(info.Text("ProductName"), "Marvesk");
   EXPECT_EQ(info.Text("ProductVersion"), "6.0");
@@ -94,9 +130,9 @@ TEST(ProgramResources, VersionInformationNamesMarveskSix) {
   EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
-TEST(ProgramResources, IconComesInEverySizeTheShellShows) {
+TEST_P(ProgramResources, IconComesInEverySizeTheShellShows) {
   for (int size : {16, 24, 32, 48, 64, 256}) {
-    const HANDLE icon = LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0);
+    const HANDLE icon = LoadImageA(executable_.module, MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0);
     ASSERT_NE(icon, nullptr) << size;
     ICONINFO parts{};
     ASSERT_TRUE(GetIconInfo(static_cast<HICON>(icon), &parts));
