@@ -57,11 +57,6 @@ function(marvesk_test name)
   else()
     target_link_libraries(${name} PRIVATE GTest::gmock GTest::gtest_main)
   endif()
-  if(ARG_QT AND CMAKE_CROSSCOMPILING AND WIN32)
-    # Built for Windows, but not yet run under Wine: there Qt's Windows platform fails to start in
-    # the test executables (it does in the program, which marvesk_wine_test drives).
-    return()
-  endif()
   add_test(NAME ${name} COMMAND ${name})
   if(CMAKE_CROSSCOMPILING AND WIN32)
     # Window tests find Qt's and MinGW's DLLs through cmake/wine-run and show their windows on

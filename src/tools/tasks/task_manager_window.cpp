@@ -35,10 +35,10 @@ class LabelTipDelegate final : public QStyledItemDelegate {
     if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    const QStyle* style = view->style();
-    // The room the style leaves the text, less the margins it draws it within.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
-    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view).width() - 2 * margin;
+    // The cell holds text alone, so its room is the cell less the margins the style draws the
+    // text within (the styles' own text rectangles differ from platform to platform).
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = item.rect.width() - 2 * margin;
     if (item.fontMetrics.horizontalAdvance(item.text) > room) {
       QToolTip::showText(event->globalPos(), item.text, view->viewport(), item.rect);
     } else {

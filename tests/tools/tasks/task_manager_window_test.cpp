@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 
 #include "support/fake_platform.h"
@@ -143,7 +144,14 @@ TEST_F(TaskManagerWindowTest, ATextCutShortByItsColumnShowsWholeInATip) {
   };
   for (const auto& each : cases) {
     SCOPED_TRACE(std::string(each.processId) + " column " + std::to_string(each.column));
-    const QRect cell = list_->visualRect(list_->model()->index(RowOf(each.processId), each.column));
+    const QModelIndex index = list_->model()->index(RowOf(each.processId), each.column);
+    if (each.tip.empty()) {
+      // Room to spare whatever the platform's font: the drawn widths fit these texts on Windows,
+      // but not with every font a test machine may substitute.
+      const int textWidth = list_->fontMetrics().horizontalAdvance(index.data().toString());
+      list_->setColumnWidth(each.column, std::max(list_->columnWidth(each.column), textWidth + 40));
+    }
+    const QRect cell = list_->visualRect(index);
     ASSERT_TRUE(cell.isValid());
     QHelpEvent help(QEvent::ToolTip, cell.center(), list_->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(list_->viewport(), &help);
