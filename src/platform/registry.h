@@ -28,6 +28,18 @@ inline constexpr RegSam kKeyCreateLink = 0x0020;
 inline constexpr RegSam kKeyWriteRights = kKeySetValue | kKeyCreateSubKey | kKeyCreateLink;
 inline constexpr RegSam kKeyRead = 0x20019;  // KEY_READ
 
+// Generic rights stand for the key's own, as Windows maps them for a registry key; a store that
+// checks rights itself asks for them this way.
+constexpr RegSam KeyRights(RegSam access) {
+  constexpr RegSam kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u, kGenericExecute = 0x20000000u,
+                   kGenericAll = 0x10000000u;
+  RegSam rights = access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
+  if ((access & (kGenericRead | kGenericExecute)) != 0) rights |= kKeyRead;
+  if ((access & kGenericWrite) != 0) rights |= 0x20006u;  // KEY_WRITE
+  if ((access & kGenericAll) != 0) rights |= 0xF003Fu;    // KEY_ALL_ACCESS
+  return rights;
+}
+
 // Value types.
 using RegType = std::uint32_t;
 inline constexpr RegType kRegNone = 0;

@@ -35,17 +35,6 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-// Generic rights stand for the key's own, as Windows maps them for a registry key.
-RegSam KeyRights(RegSam access) {
-  constexpr RegSam kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u, kGenericExecute = 0x20000000u,
-                   kGenericAll = 0x10000000u;
-  RegSam rights = access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
-  if ((access & (kGenericRead | kGenericExecute)) != 0) rights |= kKeyRead;
-  if ((access & kGenericWrite) != 0) rights |= 0x20006u;  // KEY_WRITE
-  if ((access & kGenericAll) != 0) rights |= 0xF003Fu;    // KEY_ALL_ACCESS
-  return rights;
-}
-
 // The components of a key path. Doubled and trailing separators are ignored, as Windows does;
 // a leading one makes the path bad.
 bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& parts) {

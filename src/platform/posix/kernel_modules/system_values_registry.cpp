@@ -40,17 +40,6 @@ std::optional<KernelModule> ModuleOfKey(RegKey root, const std::string& folded) 
   return std::nullopt;
 }
 
-// Generic rights stand for the key's own, as Windows maps them for a registry key.
-RegSam KeyRights(RegSam access) {
-  constexpr RegSam kGenericRead = 0x80000000u, kGenericWrite = 0x40000000u, kGenericExecute = 0x20000000u,
-                   kGenericAll = 0x10000000u;
-  RegSam rights = access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll);
-  if ((access & (kGenericRead | kGenericExecute)) != 0) rights |= kKeyRead;
-  if ((access & kGenericWrite) != 0) rights |= 0x20006u;  // KEY_WRITE
-  if ((access & kGenericAll) != 0) rights |= 0xF003Fu;    // KEY_ALL_ACCESS
-  return rights;
-}
-
 bool IsStart(std::string_view valueName) { return valueName.size() == kStartValue.size() && Folded(valueName) == kStartValue; }
 
 }  // namespace
