@@ -82,16 +82,25 @@ TEST(PosixConsole, EchoComesBackWhenASignalEndsTheProgram) {
       {"hang-up", nullptr, SIGHUP},
   };
   for (const auto& c : cases) {
+    // The child waits for the go so that the terminal's echo is seen on before it turns it off.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(go[1]);
+      char byte = 0;
+      if (::read(go[0], &byte, 1) != 1) ::_exit(4);
       PosixConsole console;
       std::string secret;
       console.ReadSecret("Password: ", secret);
       ::_exit(0);
     }
-    ASSERT_TRUE(EchoOn(terminal) || AwaitEcho(terminal, true));
+    ::close(go[0]);
+    EXPECT_TRUE(EchoOn(terminal)) << c.name << ": a new terminal echoes";
+    EXPECT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
     EXPECT_TRUE(AwaitEcho(terminal, false)) << c.name << ": echo went off for the secret";
     if (c.keys != nullptr) {
       EXPECT_EQ(::write(terminal, c.keys, 1), 1);
