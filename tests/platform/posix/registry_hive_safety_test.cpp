@@ -119,6 +119,7 @@ class Child {
     (void)!::read(down_[0], &c, 1);
   }
   // In the parent.
+  void Go() { (void)!::write(down_[1], "g", 1); }
   bool WaitReady() {
     char c = 0;
     return ::read(up_[0], &c, 1) == 1;
@@ -200,6 +201,7 @@ TEST(HiveSafety, AWriteWaitsItsTurnWithinABoundAndReadsGoOn) {
       Outside other(made.File());
       other.Exec("BEGIN IMMEDIATE");
       self.Ready();
+      self.Hold();
       ::usleep(300 * 1000);
       other.Exec(SetStartSql(7) + "; COMMIT");
       return 0;
@@ -207,6 +209,7 @@ TEST(HiveSafety, AWriteWaitsItsTurnWithinABoundAndReadsGoOn) {
     ASSERT_TRUE(writer.WaitReady());
     RegistryHive administrator(made.Folder());
     EXPECT_EQ(ReadNumber(administrator), 3) << "a read is not held up by another writer";
+    writer.Go();
     EXPECT_EQ(WriteDword(administrator, kPath, "Start", 4), kErrorSuccess) << "the write waits for the other";
     EXPECT_EQ(ReadNumber(administrator), 4) << "and comes after it";
     EXPECT_EQ(writer.Finish(), 0);
