@@ -6,6 +6,8 @@
 # which later runs reuse.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Qt cache and Wine live under the home folder, which a bare CI shell may not name.
+export HOME="${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}"
 scripts/setup.sh --tests
 
 cmake --preset asan >/dev/null
