@@ -2,6 +2,7 @@
 // The registry, as advapi32's single-byte entry points offer it. Names and text data are UTF-8;
 // a backend converts them where its store speaks another encoding.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -49,6 +50,12 @@ inline constexpr RegType kRegBinary = 3;
 inline constexpr RegType kRegDword = 4;
 inline constexpr RegType kRegMultiSz = 7;
 inline constexpr RegType kRegQword = 11;
+
+// A REG_DWORD's data as Windows keeps it: least significant byte first.
+constexpr std::array<std::uint8_t, 4> DwordBytes(std::uint32_t number) {
+  return {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+          static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
+}
 
 // Types whose data is text with a terminating null.
 constexpr bool IsStringType(RegType type) {

@@ -105,10 +105,8 @@ Status WriteTypedValue(Registry& registry, RegKey key, std::string_view valueNam
   if (typeCode == kTypeDword) {
     const auto number = AsDword(value);
     if (!number) return platform::kErrorInvalidParameter;
-    const auto bits = static_cast<std::uint32_t>(*number);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                   static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
-    return registry.SetValue(key, valueName, platform::kRegDword, bytes);
+    return registry.SetValue(key, valueName, platform::kRegDword,
+                             platform::DwordBytes(static_cast<std::uint32_t>(*number)));
   }
   return platform::kErrorSuccess;
 }

@@ -64,9 +64,8 @@ void FakeRegistry::PutText(RegKey root, std::string_view keyPath, std::string_vi
 }
 
 void FakeRegistry::PutDword(RegKey root, std::string_view keyPath, std::string_view valueName, std::uint32_t number) {
-  Put(root, keyPath, valueName, kRegDword,
-      {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-       static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)});
+  const auto bytes = DwordBytes(number);
+  Put(root, keyPath, valueName, kRegDword, {bytes.begin(), bytes.end()});
 }
 
 std::optional<StoredValue> FakeRegistry::Get(RegKey root, std::string_view keyPath, std::string_view valueName) const {

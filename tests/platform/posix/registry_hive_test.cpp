@@ -27,9 +27,7 @@ Status WriteDword(Registry& registry, const char* path, const char* name, std::u
   RegKey key = 0;
   const Status created = registry.CreateKey(kHkeyLocalMachine, path, 0x3F, key);
   if (created != kErrorSuccess) return created;
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-                                 static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
-  const Status written = registry.SetValue(key, name, kRegDword, bytes);
+  const Status written = registry.SetValue(key, name, kRegDword, DwordBytes(number));
   registry.CloseKey(key);
   return written;
 }

@@ -174,9 +174,7 @@ Status SystemValuesRegistry::QueryValue(RegKey key, std::string_view valueName, 
       *byteCount = kSize;
       return kErrorMoreData;
     }
-    const std::uint8_t bytes[kSize] = {static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(start >> 8),
-                                       static_cast<std::uint8_t>(start >> 16), static_cast<std::uint8_t>(start >> 24)};
-    std::memcpy(data, bytes, kSize);
+    std::memcpy(data, DwordBytes(start).data(), kSize);
   }
   if (byteCount != nullptr) *byteCount = kSize;
   return kErrorSuccess;

@@ -23,11 +23,6 @@ using testing::TempFolder;
 constexpr const char* kUsbstor = "SYSTEM\\CurrentControlSet\\Services\\USBSTOR";
 constexpr const char* kUaspstor = "SYSTEM\\CurrentControlSet\\Services\\UASPStor";
 
-std::array<std::uint8_t, 4> Dword(std::uint32_t number) {
-  return {static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
-          static_cast<std::uint8_t>(number >> 16), static_cast<std::uint8_t>(number >> 24)};
-}
-
 struct Machine {
   explicit Machine(bool administrator = true) : policy({folder.Path().string() + "/root", administrator, nullptr}),
                                                 registry(store, policy, administrator) {
@@ -84,11 +79,11 @@ TEST(SystemValuesRegistry, StartOfBothDriverKeysIsTheKernelsPolicyHoweverSpelled
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.name);
     Machine machine;
-    EXPECT_EQ(machine.Write(kHkeyLocalMachine, c.path, c.name, kRegDword, Dword(4)), kErrorSuccess);
+    EXPECT_EQ(machine.Write(kHkeyLocalMachine, c.path, c.name, kRegDword, DwordBytes(4)), kErrorSuccess);
     EXPECT_EQ(machine.Kernel(c.module), 4u);
     EXPECT_EQ(machine.Read(c.path, c.name), 4);
     EXPECT_FALSE(machine.store.Get(kHkeyLocalMachine, c.path, c.name));
-    EXPECT_EQ(machine.Write(kHkeyLocalMachine, c.path, c.name, kRegDword, Dword(3)), kErrorSuccess);
+    EXPECT_EQ(machine.Write(kHkeyLocalMachine, c.path, c.name, kRegDword, DwordBytes(3)), kErrorSuccess);
     EXPECT_EQ(machine.Kernel(c.module), 3u);
     EXPECT_EQ(machine.Read(c.path, c.name), 3);
   }
@@ -100,7 +95,7 @@ TEST(SystemValuesRegistry, KeyReachedOneStepAtATimeIsRecognised) {
   ASSERT_EQ(machine.registry.CreateKey(kHkeyLocalMachine, "System", 0x3F, system), kErrorSuccess);
   ASSERT_EQ(machine.registry.CreateKey(system, "CurrentControlSet\\Services", 0x3F, services), kErrorSuccess);
   ASSERT_EQ(machine.registry.OpenKey(services, "usbStor", 0x3F, usbstor), kErrorSuccess);
-  EXPECT_EQ(machine.registry.SetValue(usbstor, "Start", kRegDword, Dword(4)), kErrorSuccess);
+  EXPECT_EQ(machine.registry.SetValue(usbstor, "Start", kRegDword, DwordBytes(4)), kErrorSuccess);
   EXPECT_EQ(machine.Kernel(KernelModule::UsbStorage), 4u);
   for (const RegKey key : {usbstor, services, system}) EXPECT_EQ(machine.registry.CloseKey(key), kErrorSuccess);
   EXPECT_EQ(machine.store.OpenHandles(), 0);
@@ -123,7 +118,7 @@ TEST(SystemValuesRegistry, EveryOtherValueStaysInTheStore) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.name);
     Machine machine;
-    EXPECT_EQ(machine.Write(c.root, c.path, c.name, kRegDword, Dword(7)), kErrorSuccess);
+    EXPECT_EQ(machine.Write(c.root, c.path, c.name, kRegDword, DwordBytes(7)), kErrorSuccess);
     const auto stored = machine.store.Get(c.root, c.path, c.name);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->bytes, std::vector<std::uint8_t>({7, 0, 0, 0}));
@@ -166,7 +161,7 @@ TEST(SystemValuesRegistry, QueryAnswersAsWindowsDoes) {
   EXPECT_EQ(machine.registry.QueryValue(key, "Start", nullptr, small, nullptr), kErrorInvalidParameter);
   EXPECT_EQ(machine.registry.QueryValue(key, "ImagePath", nullptr, nullptr, &size), kErrorFileNotFound);
   // Opened read-only, the value cannot be written.
-  EXPECT_EQ(machine.registry.SetValue(key, "Start", kRegDword, Dword(4)), kErrorAccessDenied);
+  EXPECT_EQ(machine.registry.SetValue(key, "Start", kRegDword, DwordBytes(4)), kErrorAccessDenied);
   EXPECT_EQ(machine.registry.CloseKey(key), kErrorSuccess);
   EXPECT_EQ(machine.registry.CloseKey(key), kErrorInvalidHandle);
   EXPECT_EQ(machine.registry.QueryValue(key, "Start", nullptr, nullptr, &size), kErrorInvalidHandle);
@@ -176,10 +171,10 @@ TEST(SystemValuesRegistry, UserReadsTheStateButMayNotChangeIt) {
   Machine machine(false);
   EXPECT_EQ(machine.Read(kUsbstor, "Start"), 3);
   EXPECT_EQ(machine.Read(kUsbstor, "Start", 0x3F), -kErrorAccessDenied);
-  EXPECT_EQ(machine.Write(kHkeyLocalMachine, kUsbstor, "Start", kRegDword, Dword(4)), kErrorAccessDenied);
+  EXPECT_EQ(machine.Write(kHkeyLocalMachine, kUsbstor, "Start", kRegDword, DwordBytes(4)), kErrorAccessDenied);
   RegKey key = 0;
   EXPECT_EQ(machine.registry.CreateKey(kHkeyLocalMachine, kUaspstor, kKeyQueryValue, key), kErrorSuccess);
-  EXPECT_EQ(machine.registry.SetValue(key, "Start", kRegDword, Dword(4)), kErrorAccessDenied);
+  EXPECT_EQ(machine.registry.SetValue(key, "Start", kRegDword, DwordBytes(4)), kErrorAccessDenied);
   machine.registry.CloseKey(key);
   EXPECT_EQ(machine.Kernel(KernelModule::UsbStorage), 3u);
   EXPECT_EQ(machine.Kernel(KernelModule::Uas), 3u);
