@@ -57,9 +57,14 @@ std::string UdevRuleText(const BlockedModules& ours) {
          "# no driver may take one until it is authorized.\n"
          R"(ACTION=="add", SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{interface_authorized_default}=="?*", )"
          R"(ATTR{interface_authorized_default}="0")" "\n"
-         "# Every interface that is not mass storage (class 08) is authorized at once, then probed.\n" +
+         "# Every interface that is not mass storage (class 08) is authorized at once. Authorizing\n"
+         "# does not probe: each of the device's interfaces that is not mass storage is authorized and\n"
+         "# then probed together, as a driver of one (CDC, audio) may claim its siblings.\n" +
          interface + R"(ATTR{bInterfaceClass}!="08", ATTR{authorized}=="0", ATTR{authorized}="1", )"
-         R"(RUN+="/bin/sh -c 'echo $kernel > /sys/bus/usb/drivers_probe'")" "\n"
+         R"(RUN+="/bin/sh -c 'cd %S%p/.. || exit 0; )"
+         R"(for i in *:*; do [ $$(cat $$i/bInterfaceClass) = 08 ] || [ $$(cat $$i/authorized) = 1 ] || echo 1 > $$i/authorized; done; )"
+         R"(for i in *:*; do [ $$(cat $$i/bInterfaceClass) = 08 ] || [ -e $$i/driver ] || echo $$i > /sys/bus/usb/drivers_probe; done'")"
+         "\n"
          "# A mass-storage interface that came in authorized (its root hub was not set yet) is taken\n"
          "# out; when an event is replayed (boot, udevadm trigger), only one that no driver holds.\n" +
          interface + R"(ENV{SYNTH_UUID}!="?*", ATTR{bInterfaceClass}=="08", ATTR{authorized}=="1", ATTR{authorized}="0")"
@@ -274,7 +279,9 @@ std::vector<std::string> KernelModulePolicy::DescribeGaps(KernelModule module) {
   std::vector<std::string> gaps = {name + " is loaded (or built into the kernel) and the kernel lets new USB storage "
                                           "interfaces reach it"};
   if (!refusal_.reason.empty()) gaps.push_back(refusal_.reason);
-  for (auto& gap : authorization_.Gaps()) gaps.push_back(std::move(gap));
+  for (auto& gap : authorization_.Gaps()) {
+    if (gap != refusal_.reason) gaps.push_back(std::move(gap));
+  }
   return gaps;
 }
 

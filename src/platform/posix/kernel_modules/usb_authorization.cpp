@@ -74,6 +74,10 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
+std::string NoAuthorization(const std::string& path) {
+  return path + " cannot be read: this kernel offers no USB interface authorization";
+}
+
 bool IsRootHubName(std::string_view name) {
   if (!name.starts_with("usb") || name.size() == 3) return false;
   return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -126,7 +130,7 @@ std::vector<std::string> UsbStorageAuthorization::Gaps() const {
     const std::string path = DevicePath(hub) + "/interface_authorized_default";
     const auto value = ReadAttribute(path);
     if (!value) {
-      gaps.push_back(path + " cannot be read: this kernel offers no USB interface authorization");
+      gaps.push_back(NoAuthorization(path));
     } else if (*value != "0") {
       gaps.push_back(path + " is " + *value + ": new USB interfaces are let in");
     }
@@ -142,7 +146,11 @@ UsbStorageAuthorization::Outcome UsbStorageAuthorization::SetDefaults(char value
     const auto now = ReadAttribute(path);
     // A kernel without the attribute lets every interface in, which is what 1 asks for.
     if (now == wanted || (!now && value == '1')) continue;
-    const int error = now ? WriteAttribute(path, wanted) : ENOENT;
+    if (!now) {
+      if (outcome.status == kErrorSuccess) outcome = {kErrorNotSupported, NoAuthorization(path)};
+      continue;
+    }
+    const int error = WriteAttribute(path, wanted);
     if (error != 0 && outcome.status == kErrorSuccess) {
       outcome = {StatusOfSysfsErrno(error), path + ": " + std::strerror(error)};
     }

@@ -4,6 +4,8 @@
 // link when bound), and the state read back from them.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -232,6 +234,64 @@ TEST(UsbAuthorization, WithoutUdevTheModulePolicyAloneLocksADriverThatIsNotLoade
   EXPECT_EQ(machine.Start(Module::UsbStorage), kLocked);
   EXPECT_EQ(machine.bus.Read("usb1", "interface_authorized_default"), "1\n");
   EXPECT_EQ(machine.bus.Read("1-1:1.0", "authorized"), "1\n");
+}
+
+// The shell command of our udev rule that lets a device's other interfaces in, run as udev runs
+// it (its %S, %p and $$ replaced) on a composite device: a driver of one interface (CDC, audio)
+// may claim its siblings, so all are authorized before any is probed; mass storage stays out.
+TEST(UsbAuthorization, RuleLetsEveryOtherInterfaceOfADeviceInBeforeProbingThem) {
+  Machine machine;
+  ASSERT_EQ(machine.policy.WriteStart(Module::UsbStorage, kLocked), kErrorSuccess);
+  std::ifstream rules(machine.policy.UdevRulePath());
+  std::string command;
+  for (std::string line; std::getline(rules, line);) {
+    const auto at = line.find("RUN+=\"/bin/sh -c '");
+    if (at != std::string::npos && line.find("drivers_probe") != std::string::npos) {
+      command = line.substr(at + 18, line.size() - at - 18 - 2);
+    }
+  }
+  ASSERT_FALSE(command.empty());
+  const std::string device = "root/sys/devices/pci0000:00/usb1/1-1";
+  const auto replace = [&](const std::string& what, const std::string& with) {
+    for (auto at = command.find(what); at != std::string::npos; at = command.find(what, at + with.size())) {
+      command.replace(at, what.size(), with);
+    }
+  };
+  replace("%S%p", (machine.folder / device) + "/1-1:1.0");
+  replace("$$", "$");
+  replace("> /sys/bus/usb/drivers_probe", ">> " + (machine.folder / "probed"));
+  const struct {
+    const char* name;
+    const char* interfaceClass;
+    bool authorized, bound;
+  } interfaces[] = {{"1-1:1.0", "02", false, false},  // the event's own, CDC control
+                    {"1-1:1.1", "0a", false, false},  // CDC data
+                    {"1-1:1.2", "03", true, true},    // already bound
+                    {"1-1:1.3", "08", false, false}}; // mass storage
+  for (const auto& each : interfaces) {
+    const std::string path = device + "/" + each.name;
+    machine.folder.Write(path + "/bInterfaceClass", std::string(each.interfaceClass) + "\n");
+    machine.folder.Write(path + "/authorized", each.authorized ? "1\n" : "0\n");
+    if (each.bound) machine.folder.MakeFolder(path + "/driver");
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  const auto read = [&](const std::string& name) {
+    std::ifstream file(machine.folder / name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  EXPECT_EQ(read(device + "/1-1:1.0/authorized"), "1\n");
+  EXPECT_EQ(read(device + "/1-1:1.1/authorized"), "1\n");
+  EXPECT_EQ(read(device + "/1-1:1.3/authorized"), "0\n");
+  EXPECT_EQ(read("probed"), "1-1:1.0\n1-1:1.1\n");
 }
 
 TEST(UsbAuthorization, ASandboxWithoutSysfsIsTheModulePolicyAlone) {
