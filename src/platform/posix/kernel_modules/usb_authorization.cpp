@@ -62,12 +62,14 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
+// The folder's entries that pass the test, in name order.
+template <typename Test>
+std::vector<std::string> Names(const std::string& folder, Test wanted) {
   std::vector<std::string> names;
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return names;
   while (const dirent* entry = ::readdir(directory)) {
-    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+    if (entry->d_name[0] != '.' && wanted(std::string_view(entry->d_name))) names.emplace_back(entry->d_name);
   }
   ::closedir(directory);
   std::sort(names.begin(), names.end());
@@ -101,15 +103,12 @@ bool UsbStorageAuthorization::DriverRegistered(KernelModule module) const {
 }
 
 std::vector<std::string> UsbStorageAuthorization::RootHubs() const {
-  std::vector<std::string> hubs = Names(devices_);
-  std::erase_if(hubs, [](const std::string& name) { return !IsRootHubName(name); });
-  return hubs;
+  return Names(devices_, IsRootHubName);
 }
 
 std::vector<UsbStorageAuthorization::Interface> UsbStorageAuthorization::StorageInterfaces() const {
   std::vector<Interface> interfaces;
-  for (const auto& name : Names(devices_)) {
-    if (name.find(':') == std::string::npos) continue;
+  for (const auto& name : Names(devices_, [](std::string_view each) { return each.find(':') != each.npos; })) {
     const std::string path = DevicePath(name);
     if (ReadAttribute(path + "/bInterfaceClass") != kMassStorageClass) continue;
     interfaces.push_back({name, ReadAttribute(path + "/authorized") == "1", Exists(path + "/driver")});
