@@ -207,10 +207,11 @@ void KernelModulePolicy::RefuseNewSticks() {
 }
 
 void KernelModulePolicy::GiveBackSticks() {
-  // udev must have dropped our rule first, or the replayed events would take the sticks out again.
+  // The sticks are given back without udev, which may not have dropped our rule yet; it is told
+  // so that the next stick finds the rule gone.
   std::string why;
   if (setup_.udev != nullptr) setup_.udev->Reload(why);
-  authorization_.GiveBackPresent();
+  authorization_.GiveBackPresent(setup_.loader);
 }
 
 Status KernelModulePolicy::WriteStart(KernelModule module, std::uint32_t start) {
