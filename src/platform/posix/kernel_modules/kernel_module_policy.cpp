@@ -130,6 +130,13 @@ bool WriteAll(int fd, const std::string& text) {
 // Readers see the old file or the new one, never a part: the text goes to a hidden temporary
 // name (which neither modprobe nor udev reads) that is renamed over the file once it is on disk.
 Status ReplaceFile(const std::string& folderPath, const std::string& name, const std::string& text) {
+  // The same text again changes nothing, and wakes no one who watches the folder (udev, modprobe's readers).
+  {
+    std::ifstream now(folderPath + "/" + name, std::ios::binary);
+    std::ostringstream held;
+    held << now.rdbuf();
+    if (now && held.str() == text) return kErrorSuccess;
+  }
   if (!MakeFolders(folderPath)) return StatusOfErrno(errno);
   const Folder folder(folderPath);
   if (folder.Fd() < 0) return StatusOfErrno(errno);
