@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
+
+#include "platform/posix/folder_walk.h"
 
 namespace marvesk::platform::posix {
 namespace {
@@ -64,28 +67,24 @@ BlockedModules OwnBlocks(const std::string& path) {
   return ours;
 }
 
-// Each missing folder on the way, readable by everyone.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t cut = 1; cut != std::string::npos;) {
-    cut = folder.find('/', cut + 1);
-    const std::string part = folder.substr(0, cut);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
+// The folder, walked to without following a link; as root, every folder on the way must be
+// root's and closed to others, or nothing is written there. Missing ones are made when asked.
 class Folder {
  public:
-  explicit Folder(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~Folder() {
-    if (fd_ >= 0) ::close(fd_);
+  Folder(const std::string& path, FolderWalk::Missing missing) : walk_(path, ::geteuid() == 0, missing) {
+    if (!walk_.Fault().empty()) {
+      std::cerr << "marvesk: nothing is written below " << path << ": " << walk_.Fault()
+                << ", and root writes the system's files only where no other user can change them.\n";
+    }
   }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  int Fd() const { return fd_; }
+  int Fd() const { return walk_.Fd(); }
+  Status Failure() const {
+    if (!walk_.Fault().empty()) return kErrorRegistryIoFailed;
+    return walk_.Error() == ENOENT ? kErrorSuccess : StatusOfErrno(walk_.Error());
+  }
 
  private:
-  int fd_;
+  FolderWalk walk_;
 };
 
 bool WriteAll(int fd, const std::string& text) {
@@ -102,9 +101,8 @@ bool WriteAll(int fd, const std::string& text) {
 // Readers see the old file or the new one, never a part: the text goes to a hidden temporary
 // name (which neither modprobe nor udev reads) that is renamed over the file once it is on disk.
 Status ReplaceFile(const std::string& folderPath, const std::string& name, const std::string& text) {
-  if (!MakeFolders(folderPath)) return StatusOfErrno(errno);
-  const Folder folder(folderPath);
-  if (folder.Fd() < 0) return StatusOfErrno(errno);
+  const Folder folder(folderPath, FolderWalk::Missing::Create);
+  if (folder.Fd() < 0) return folder.Failure() == kErrorSuccess ? kErrorRegistryIoFailed : folder.Failure();
   std::random_device random;
   std::string temporary;
   int fd = -1;
@@ -129,8 +127,8 @@ Status ReplaceFile(const std::string& folderPath, const std::string& name, const
 }
 
 Status RemoveFile(const std::string& folderPath, const std::string& name) {
-  const Folder folder(folderPath);
-  if (folder.Fd() < 0) return errno == ENOENT ? kErrorSuccess : StatusOfErrno(errno);
+  const Folder folder(folderPath, FolderWalk::Missing::Fail);
+  if (folder.Fd() < 0) return folder.Failure();
   if (::unlinkat(folder.Fd(), name.c_str(), 0) != 0) return errno == ENOENT ? kErrorSuccess : StatusOfErrno(errno);
   ::fsync(folder.Fd());
   return kErrorSuccess;
