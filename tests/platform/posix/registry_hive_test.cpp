@@ -205,6 +205,8 @@ TEST(RegistryHive, MissingFolderIsCreatedReadableByAll) {
   TempFolder folder;
   const auto nested = folder.Path() / "a" / "b";
   RegistryHive hive(nested.string());
+  EXPECT_EQ(ReadDword(hive, kPath, "Start"), -1);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "a")) << "reading makes nothing";
   ASSERT_EQ(WriteDword(hive, kPath, "Start", 3), kErrorSuccess);
   struct stat info {};
   ASSERT_EQ(stat(nested.c_str(), &info), 0);
