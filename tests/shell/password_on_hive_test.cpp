@@ -89,9 +89,22 @@ TEST_F(PasswordHive, ACutOrEmptyHiveNeverLetsTheDefaultIn) {
   ASSERT_EQ(GateWithDefault(running), PasswordCheck::Wrong);
   for (const std::size_t length : lengths) {
     WriteAll(File(), sound_.substr(0, length));
-    ASSERT_EQ(GateWithDefault(running), PasswordCheck::Unreadable) << "cut at " << length << " of " << sound_.size();
-    if (length % 64 == 0) {
-      ASSERT_EQ(GateWithDefault(Folder()), PasswordCheck::Unreadable) << "cut at " << length << ", read afresh";
+    ASSERT_EQ(GateWithDefault(Folder()), PasswordCheck::Unreadable) << "cut at " << length << " of " << sound_.size();
+    // A gate that read the sound hive before sees the cut too, within a clock tick.
+    if (length % 256 == 0) {
+      bool seen = false;
+      for (int attempt = 0; attempt < 5000 && !seen; ++attempt) {
+        seen = GateWithDefault(running) == PasswordCheck::Unreadable;
+        if (!seen) ::usleep(1000);
+      }
+      ASSERT_TRUE(seen) << "cut at " << length << ", read by a running gate";
+      WriteAll(File(), sound_);
+      seen = false;
+      for (int attempt = 0; attempt < 5000 && !seen; ++attempt) {
+        seen = GateWithDefault(running) == PasswordCheck::Wrong;
+        if (!seen) ::usleep(1000);
+      }
+      ASSERT_TRUE(seen) << "the sound hive again";
     }
   }
   WriteAll(File(), sound_ + std::string(1, '\0'));

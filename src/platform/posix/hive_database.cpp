@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,7 +121,10 @@ HiveDatabase::HiveDatabase(std::string folder, std::string fileName, bool writab
       writable_(writable),
       watch_(folder_) {}
 
-HiveDatabase::~HiveDatabase() { Disconnect(); }
+HiveDatabase::~HiveDatabase() {
+  Disconnect();
+  UnmapChanges();
+}
 
 std::string HiveDatabase::LockPath() const { return folder_ + "/." + fileName_ + ".lock"; }
 
@@ -144,11 +148,59 @@ Status HiveDatabase::Failed(int code) const {
 }
 
 Status HiveDatabase::Ready() {
-  if (looked_ && !watch_.Changed()) return status_;
+  if (looked_ && Quiet()) return status_;
   return Look();
 }
 
+bool HiveDatabase::Quiet() {
+  if (changes_ == nullptr) return !watch_.Changed();
+  if (__atomic_load_n(changes_, __ATOMIC_ACQUIRE) != seenChanges_) return false;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (SameTime(now, lastWatchLook_)) return true;
+  lastWatchLook_ = now;
+  return !watch_.Changed();
+}
+
+void HiveDatabase::MapChanges(bool create) {
+  const std::string path = folder_ + "/." + fileName_ + ".changes";
+  struct stat info {};
+  const bool writable = writable_ && create;
+  if (changes_ != nullptr && (changesWritable_ || !writable) &&
+      ::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == changesDevice_ &&
+      info.st_ino == changesInode_) {
+    return;
+  }
+  UnmapChanges();
+  const Fd file(::open(path.c_str(), (writable ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // Only what the hive's administrator made: a file another user could cut would take readers down.
+  if (writable ? info.st_uid != ::geteuid() : (::geteuid() == 0 && (info.st_uid != 0 || (info.st_mode & 022) != 0))) {
+    return;
+  }
+  constexpr off_t kPage = 4096;
+  if (writable && info.st_size < kPage && (::ftruncate(file.Get(), kPage) != 0 || ::fchmod(file.Get(), 0644) != 0)) {
+    return;
+  }
+  if (!writable && info.st_size < kPage) return;
+  void* mapped = ::mmap(nullptr, kPage, PROT_READ | (writable ? PROT_WRITE : 0), MAP_SHARED, file.Get(), 0);
+  if (mapped == MAP_FAILED) return;
+  changes_ = static_cast<std::uint64_t*>(mapped);
+  changesWritable_ = writable;
+  changesDevice_ = info.st_dev;
+  changesInode_ = info.st_ino;
+}
+
+void HiveDatabase::UnmapChanges() {
+  if (changes_ != nullptr) ::munmap(changes_, 4096);
+  changes_ = nullptr;
+  changesWritable_ = false;
+}
+
 Status HiveDatabase::Look(bool haveTurn) {
+  // The counter is read before the file: a write that moves it afterwards is looked at again.
+  MapChanges(false);
+  if (changes_ != nullptr) seenChanges_ = __atomic_load_n(changes_, __ATOMIC_ACQUIRE);
   struct stat now {};
   if (::fstatat(AT_FDCWD, path_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
     const int error = errno;
@@ -347,6 +399,9 @@ Status HiveDatabase::Publish() {
   }
   // The rename itself is on disk once the folder is.
   ::fsync(folder.Get());
+  // Tells every reader's next read to look; this process already holds what it wrote.
+  MapChanges(true);
+  if (changesWritable_) seenChanges_ = __atomic_add_fetch(changes_, 1, __ATOMIC_RELEASE);
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0) {
     looked_ = false;

@@ -13,8 +13,11 @@
 // that only they may open.
 //
 // What was read is kept while the file at the path is the same one (device, inode, size, change
-// times); the folder is watched with inotify, so that a read with nothing changed costs one
-// system call.
+// times). A read with nothing changed makes no system call: every administrator's write moves a
+// counter in a small file beside the hive (".HKEY_LOCAL_MACHINE.sqlite.changes", one page that
+// only the administrator writes, mapped into every reader's memory), and changes made outside
+// Marvesk are caught by an inotify watch on the folder, looked at once per clock tick. Without
+// the counter file the watch is looked at on every read.
 
 #include <sys/types.h>
 
@@ -87,6 +90,12 @@ class HiveDatabase {
 
   // The connection holds the file now at the path; the status of reading it.
   Status Ready();
+  // Nothing changed since the last look, as far as the counter and the watch tell.
+  bool Quiet();
+  // Maps the counter file when it is another one than the one mapped; create: the
+  // administrator's, before moving it.
+  void MapChanges(bool create);
+  void UnmapChanges();
   // haveTurn: this process holds the administrators' turn.
   Status Look(bool haveTurn = false);
   Status Load();
@@ -114,6 +123,13 @@ class HiveDatabase {
   bool writable_ = false;
   HiveWatch watch_;
   sqlite3* db_ = nullptr;
+
+  std::uint64_t* changes_ = nullptr;  // the counter, mapped; writable for the administrator
+  bool changesWritable_ = false;
+  dev_t changesDevice_ = 0;
+  ino_t changesInode_ = 0;
+  std::uint64_t seenChanges_ = 0;
+  timespec lastWatchLook_{};
 
   bool looked_ = false;      // status_ and identity_ tell what the path held at the last look
   bool present_ = false;     // a file was there

@@ -138,6 +138,16 @@ class Child {
   int down_[2] = {-1, -1};
 };
 
+// A change made outside Marvesk reaches a process that read the hive before within a clock tick;
+// this waits for it, up to a generous bound.
+bool Eventually(const std::function<bool()>& condition) {
+  for (int attempt = 0; attempt < 5000; ++attempt) {
+    if (condition()) return true;
+    ::usleep(1000);
+  }
+  return condition();
+}
+
 bool BecomeNobody() { return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
 
 // Runs body as a user who is not root: as nobody in a child when this is root, else here.
@@ -289,7 +299,8 @@ TEST(HiveSafety, AFileChangedOutsideMarveskReadsAsDamaged) {
     outside.Exec(SetStartSql(4));
   }
   std::uint32_t number = 0;
-  EXPECT_EQ(ReadDword(reader, kPath, "Start", number), kErrorRegistryCorrupt) << "a reader that read it before";
+  EXPECT_TRUE(Eventually([&] { return ReadDword(reader, kPath, "Start", number) == kErrorRegistryCorrupt; }))
+      << "a reader that read it before";
   RegistryHive administrator(made.Folder());
   EXPECT_EQ(ReadDword(administrator, kPath, "Start", number), kErrorRegistryCorrupt);
   EXPECT_EQ(WriteDword(administrator, kPath, "Start", 3), kErrorRegistryCorrupt);
@@ -321,7 +332,7 @@ TEST(HiveSafety, AFileReplacedUnderTheSameNameIsReopened) {
   }
   ASSERT_EQ(std::rename((elsewhere / kFile).c_str(), made.File().c_str()), 0);
 
-  EXPECT_EQ(ReadNumber(hive), 7);
+  EXPECT_TRUE(Eventually([&] { return ReadNumber(hive) == 7; }));
   EXPECT_EQ(ReadNumber(hive, "SOFTWARE\\Only\\There"), 1);
   ASSERT_EQ(WriteDword(hive, kPath, "Start", 5), kErrorSuccess);
   EXPECT_EQ(Outside(made.File(), SQLITE_OPEN_READONLY).Number("SELECT count(*) FROM reg_value WHERE data = x'05000000'"), 1)
@@ -418,7 +429,8 @@ TEST(HiveSafety, ADatabaseThatCannotBeReadSaysWhy) {
 
 // Nothing is written through a link in place of the hive, its temporary name or its lock.
 TEST(HiveSafety, LinksAreNotFollowed) {
-  for (const std::string& name : {std::string(kFile), "." + std::string(kFile) + ".new", "." + std::string(kFile) + ".lock"}) {
+  for (const std::string& name : {std::string(kFile), "." + std::string(kFile) + ".new", "." + std::string(kFile) + ".lock",
+                                 "." + std::string(kFile) + ".changes"}) {
     SCOPED_TRACE("link as " + name);
     TempFolder folder;
     TempFolder other;
@@ -430,11 +442,40 @@ TEST(HiveSafety, LinksAreNotFollowed) {
       if (name.front() != '.' || name.ends_with(".lock")) {
         EXPECT_EQ(written, kErrorRegistryIoFailed);
       } else {
-        EXPECT_EQ(written, kErrorSuccess) << "a link at the temporary name is thrown away";
+        EXPECT_EQ(written, kErrorSuccess) << "a link at the temporary name is thrown away, at the counter's ignored";
       }
     }
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "left alone");
+  }
+}
+
+// The change counter beside the hive is trusted only when the administrator made it: one of
+// another user's (as if planted before the folder was closed) is ignored, one too short to map
+// is not mapped by a reader (the administrator makes its own a page long); reads then look at the
+// folder's watch every time.
+TEST(HiveSafety, AChangeCounterTheAdministratorDidNotMakeIsIgnored) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  for (const bool short_ : {false, true}) {
+    SCOPED_TRACE(short_ ? "too short" : "another user's");
+    MadeHive made;
+    const std::string counter = made.Folder() + "/." + kFile + ".changes";
+    std::filesystem::remove(counter);
+    made.Temp().Write("." + std::string(kFile) + ".changes", std::string(short_ ? 7 : 4096, '\0'));
+    if (!short_) {
+      ASSERT_EQ(::chown(counter.c_str(), kNobody, kNobody), 0);
+    }
+    RegistryHive reader(made.Folder());
+    ASSERT_EQ(ReadNumber(reader), 3);
+    RegistryHive administrator(made.Folder());
+    for (std::uint32_t number : {4u, 3u, 4u}) {
+      ASSERT_EQ(WriteDword(administrator, kPath, "Start", number), kErrorSuccess);
+      EXPECT_EQ(ReadNumber(reader), number) << "seen at once";
+    }
+    if (!short_) {
+      std::ifstream in(counter, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, '\0')) << "left as it was";
+    }
   }
 }
 
