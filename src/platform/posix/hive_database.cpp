@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,18 +80,46 @@ class Fd {
   int fd_;
 };
 
-// The administrators' turn: a lock on a file that only the hive's administrator may open, so no
-// one else can hold it. Processes of the administrator wait for each other within a bound.
+// One byte of the lock file, locked for this open file (an OFD lock, so threads and forks of one
+// process wait for each other too); false when another open file holds it.
+bool LockByte(int fd, short type, off_t byte) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = byte;
+  range.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+bool OthersWait(int fd) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 1;
+  range.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
+// The administrators' turn: byte 0 of a lock file that only the hive's administrator may open,
+// so no one else can hold it. A process waiting for it shows so with a read lock on byte 1, and a
+// process that did not wait lets it go first, so two busy writers alternate instead of one
+// starving the other past the bound.
 Status TakeTurn(const std::string& path, int& fd) {
-  // Opened read-only so that closing it tells no folder watch anything.
-  fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return FromErrno(errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return kErrorRegistryIoFailed;
   const auto until = std::chrono::steady_clock::now() + HiveDatabase::kWriteWait;
+  bool waiting = false;
   for (int attempt = 0;; ++attempt) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return kErrorSuccess;
-    if (errno != EWOULDBLOCK && errno != EINTR) return FromErrno(errno);
+    if (waiting || !OthersWait(fd)) {
+      if (LockByte(fd, F_WRLCK, 0)) {
+        if (waiting) LockByte(fd, F_UNLCK, 1);
+        return kErrorSuccess;
+      }
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return FromErrno(errno);
+    }
+    if (!waiting) waiting = LockByte(fd, F_RDLCK, 1);
     if (std::chrono::steady_clock::now() >= until) return kErrorBusy;
     // Short naps: another write holds the turn for a few milliseconds.
     ::usleep(attempt < 100 ? 100 : 500);

@@ -238,8 +238,13 @@ TEST(HiveSafety, AWriteWaitsItsTurnWithinABoundAndReadsGoOn) {
   const std::string turn = made.Folder() + "/.HKEY_LOCAL_MACHINE.sqlite.lock";
   const auto holdTurn = [&](bool letGo) {
     return [&, letGo](Child& self) {
-      const int fd = ::open(turn.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
-      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+      // As another administrator's write holds it: byte 0 of the lock file.
+      const int fd = ::open(turn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      struct flock byte {};
+      byte.l_type = F_WRLCK;
+      byte.l_whence = SEEK_SET;
+      byte.l_len = 1;
+      if (fd < 0 || ::fcntl(fd, F_OFD_SETLKW, &byte) != 0) return 1;
       self.Ready();
       self.Hold();
       if (letGo) ::usleep(300 * 1000);
