@@ -55,6 +55,9 @@ FolderWalk::FolderWalk(const std::string& path, bool strict, Missing missing) {
     start = cut + 1;
   }
 
+  // Only root's walk refuses links: a user's own path may well pass through one (a home folder
+  // that is a link), and nothing of another user's is at stake there.
+  const int follow = strict ? O_NOFOLLOW : 0;
   int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::string walked = "/";
   for (std::size_t index = 0; fd >= 0; ++index) {
@@ -75,20 +78,21 @@ FolderWalk::FolderWalk(const std::string& path, bool strict, Missing missing) {
     }
     const std::string& name = names[index];
     walked += (walked.size() > 1 ? "/" : "") + name;
-    int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | follow | O_CLOEXEC);
     if (next < 0 && errno == ENOENT && missing == Missing::Create) {
       // Readable by everyone whatever the umask; made only now that its parent passed.
       if (::mkdirat(fd, name.c_str(), 0755) == 0) {
-        next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | follow | O_CLOEXEC);
         if (next >= 0) ::fchmod(next, 0755);
       } else if (errno == EEXIST) {
-        next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | follow | O_CLOEXEC);
       }
     }
     if (next < 0) {
       const int error = errno;
       struct stat entry {};
-      if ((error == ELOOP || error == ENOTDIR) && ::fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (strict && (error == ELOOP || error == ENOTDIR) &&
+          ::fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
         fault_ = walked + (S_ISLNK(entry.st_mode) ? " is a link" : " is not a folder");
       } else {
         error_ = error;

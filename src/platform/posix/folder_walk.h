@@ -1,9 +1,10 @@
 #pragma once
-// A folder opened by walking its path one name at a time from "/", never through a link. Strict
-// (as root): every folder on the way must belong to root and be closed to writes by group and
-// others, as OpenSSH's StrictModes asks, so that no other user can slip a link or a folder of
-// theirs onto the way; above the last folder, a sticky one (/tmp) is safe, since nobody may
-// rename or remove root's entries there. Missing folders are made only below folders that passed.
+// A folder opened by walking its path one name at a time from "/". Strict (as root): never
+// through a link, and every folder on the way must belong to root and be closed to writes by
+// group and others, as OpenSSH's StrictModes asks, so that no other user can slip a link or a
+// folder of theirs onto the way; above the last folder, a sticky one (/tmp) is safe, since nobody
+// may rename or remove root's entries there. Missing folders are made only below folders that
+// passed.
 
 #include <string>
 
