@@ -193,7 +193,13 @@ void TwoWritersAndAReader(int each) {
       platform::posix::RegistryHive hive(folder.string());
       int failed = 0;
       for (int i = 1; i <= each; ++i) {
-        if (!Write(hive, name, i)) ++failed;
+        modReg::RegValue value = std::int32_t{i};
+        const platform::Status status = modReg::SetRegValueStatus(hive, lock::kLockRoot, lock::kLockKeyPath, name, value,
+                                                                  modReg::kTypeDword);
+        if (status != platform::kErrorSuccess) {
+          ++failed;
+          std::printf("%s: write %d failed with status %d\n", name, i, status);
+        }
       }
       return std::min(failed, 255);
     }));

@@ -201,10 +201,10 @@ void HiveDatabase::MapChanges(bool create) {
   UnmapChanges();
   const Fd file(::open(path.c_str(), (writable ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  // Only what the hive's administrator made: a file another user could cut would take readers down.
-  if (writable ? info.st_uid != ::geteuid() : (::geteuid() == 0 && (info.st_uid != 0 || (info.st_mode & 022) != 0))) {
-    return;
-  }
+  // Mapped only when no other user could cut it (which would take this reader down): root's, or
+  // this user's own, and closed to group and others.
+  const bool trusted = (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & 022) == 0;
+  if (!trusted || (writable && info.st_uid != ::geteuid())) return;
   constexpr off_t kPage = 4096;
   if (writable && info.st_size < kPage && (::ftruncate(file.Get(), kPage) != 0 || ::fchmod(file.Get(), 0644) != 0)) {
     return;
