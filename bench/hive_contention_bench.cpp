@@ -1,5 +1,6 @@
 // The emulated registry shared with other processes, through the routines the main window uses:
-//  1. the administrator's write (SetRegValue, as Lock does) with no other process, and under each
+//  1. the administrator's write (SetRegValue, as Lock does) beside the bare durable replacement of
+//     a file of the same size, with no other process, and under each
 //     thing another user (nobody, when run as root) can do with the hive file: a read transaction
 //     held open as `sqlite3 -readonly HIVE` with `BEGIN; SELECT ...` does, POSIX read locks on
 //     every byte and a shared flock, and a journal-mode switch with an exclusive transaction;
@@ -116,14 +117,36 @@ bool SwitchJournalMode(const std::string& file) {
   return HoldReadTransaction(file);
 }
 
+// The floor under every durable write on this disk: a file of the hive's size written, synced,
+// renamed over another and its folder synced, with nothing else.
+void BareReplacements(const std::filesystem::path& folder, std::size_t size) {
+  const std::string bytes(size, '\x5a');
+  const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<double> samples;
+  for (int i = 0; i < 200 && at >= 0; ++i) {
+    const auto start = Clock::now();
+    const int fd = ::openat(at, "bare.new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    (void)!::write(fd, bytes.data(), bytes.size());
+    ::fsync(fd);
+    ::renameat(at, "bare.new", at, "bare");
+    ::close(fd);
+    ::fsync(at);
+    samples.push_back(Milliseconds(Clock::now() - start));
+  }
+  if (at >= 0) ::close(at);
+  ::unlink((folder / "bare").c_str());
+  PrintLatencies("bare write, sync, rename, sync of the folder", samples, 0);
+}
+
 void WritesUnderAttacks() {
   const auto folder = FreshFolder();
   {
     platform::posix::RegistryHive administrator(folder.string());
     Write(administrator, lock::kLockValueName, 4);
   }
-  MeasureWrites(folder, "write, no other process");
   const std::string file = (folder / "HKEY_LOCAL_MACHINE.sqlite").string();
+  BareReplacements(folder, std::filesystem::file_size(file));
+  MeasureWrites(folder, "write, no other process");
   for (const Attack& attack : {Attack{"write, another user holding a read transaction", HoldReadTransaction},
                                Attack{"write, another user locking every byte", LockEveryByte},
                                Attack{"write, another user switching journal mode", SwitchJournalMode}}) {
