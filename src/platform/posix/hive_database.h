@@ -43,8 +43,8 @@ class HiveDatabase {
  public:
   // How long a write waits for another administrator's write.
   static constexpr std::chrono::milliseconds kWriteWait{3000};
-  // The largest hive file read or written: it is read whole into memory.
-  static constexpr std::size_t kMostBytes = std::size_t{64} << 20;
+  // The largest hive file read or written: it is read whole, within milliseconds.
+  static constexpr std::size_t kMostBytes = std::size_t{8} << 20;
 
   // Nothing is opened yet. writable: the administrator's, who writes (and makes) the file.
   HiveDatabase(std::string folder, std::string fileName, bool writable);
