@@ -20,6 +20,7 @@
 
 #include <sys/file.h>
 
+#include "platform/posix/hive_image.h"
 #include "platform/posix/registry_hive.h"
 #include "support/temp_folder.h"
 
@@ -309,6 +310,40 @@ TEST(HiveSafety, AFileChangedOutsideMarveskReadsAsDamaged) {
   RegistryHive administrator(made.Folder());
   EXPECT_EQ(ReadDword(administrator, kPath, "Start", number), kErrorRegistryCorrupt);
   EXPECT_EQ(WriteDword(administrator, kPath, "Start", 3), kErrorRegistryCorrupt);
+}
+
+// A value type is a 32-bit number: a stored type beyond that, even in a sealed hive, reads as
+// damage, never cut down to another type.
+TEST(HiveSafety, AValueTypeBeyondThirtyTwoBitsIsDamageNotCutDown) {
+  for (const std::int64_t type : {std::int64_t{0xFFFFFFFF}, std::int64_t{0x100000004}, std::int64_t{-1}}) {
+    SCOPED_TRACE(type);
+    MadeHive made;
+    std::string bytes;
+    {
+      std::ifstream in(made.File(), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The image alone, changed with SQLite as a file of its own, then sealed as the administrator would.
+    const std::string image = made.Temp().Write("image", bytes.substr(0, bytes.size() - kHiveSealBytes));
+    Outside(image).Exec("UPDATE reg_value SET type = " + std::to_string(type));
+    std::ifstream in(image, std::ios::binary);
+    std::string changed(std::istreambuf_iterator<char>(in), {});
+    const auto seal = HiveSeal({reinterpret_cast<const std::uint8_t*>(changed.data()), changed.size()});
+    changed.append(reinterpret_cast<const char*>(seal.data()), seal.size());
+    std::filesystem::remove(made.File());
+    made.Temp().Write(kFile, changed);
+
+    RegistryHive reader(made.Folder());
+    RegKey key = 0;
+    ASSERT_EQ(reader.OpenKey(kHkeyLocalMachine, kPath, kKeyQueryValue, key), kErrorSuccess);
+    RegType read = 0;
+    std::uint32_t size = 0;
+    EXPECT_EQ(reader.QueryValue(key, "Start", &read, nullptr, &size),
+              type == 0xFFFFFFFF ? kErrorSuccess : kErrorRegistryCorrupt);
+    if (type == 0xFFFFFFFF) {
+      EXPECT_EQ(read, 0xFFFFFFFFu);
+    }
+  }
 }
 
 // An outside connection that holds the file locked exclusively changes nothing for a reader.
