@@ -1,13 +1,17 @@
 // The emulated registry shared with other processes, through the routines the main window uses:
-//  1. the administrator's write (SetRegValue, as Lock does) while another process keeps a read
-//     transaction open, as `sqlite3 -readonly HIVE` with `BEGIN; SELECT ...` does (as user
-//     nobody when run as root), against the same write with no reader;
-//  2. two writer processes of N writes each (10,000 unless given) and one process polling the
+//  1. the administrator's write (SetRegValue, as Lock does) beside the bare durable replacement of
+//     a file of the same size, with no other process, and under each
+//     thing another user (nobody, when run as root) can do with the hive file: a read transaction
+//     held open as `sqlite3 -readonly HIVE` with `BEGIN; SELECT ...` does, POSIX read locks on
+//     every byte and a shared flock, and a journal-mode switch with an exclusive transaction;
+//  2. two writer processes of N writes each (10,000 unless given) and one process of another user polling the
 //     lock value (GetRegValue) every millisecond: writes lost, reads that came back empty.
 //   build/release/bench/hive_contention_bench [N]
 // Prints figures; asserts nothing.
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,8 +50,9 @@ bool Write(platform::Registry& registry, std::string_view name, std::int32_t num
   return modReg::SetRegValue(registry, lock::kLockRoot, lock::kLockKeyPath, name, value, modReg::kTypeDword);
 }
 
+// As the status poll reads, with a read-only mask.
 bool ReadsSomething(platform::Registry& registry, std::string_view name = lock::kLockValueName) {
-  return !modReg::IsEmpty(modReg::GetRegValue(registry, lock::kLockRoot, lock::kLockKeyPath, name));
+  return !modReg::IsEmpty(modReg::GetRegValueReadOnly(registry, lock::kLockRoot, lock::kLockKeyPath, name));
 }
 
 pid_t Fork(const std::function<int()>& body) {
@@ -66,7 +71,7 @@ int Wait(pid_t child) {
 void PrintLatencies(const char* what, std::vector<double> samples, int failed) {
   std::sort(samples.begin(), samples.end());
   const auto at = [&](double share) { return samples[static_cast<std::size_t>(share * (samples.size() - 1))]; };
-  std::printf("%-44s median %7.2f ms  p99 %7.2f ms  worst %7.2f ms  failed %d of %zu\n", what, at(0.5), at(0.99),
+  std::printf("%-50s median %7.2f ms  p99 %7.2f ms  worst %7.2f ms  failed %d of %zu\n", what, at(0.5), at(0.99),
               samples.back(), failed, samples.size());
 }
 
@@ -83,37 +88,90 @@ void MeasureWrites(const std::filesystem::path& folder, const char* what) {
   PrintLatencies(what, samples, failed);
 }
 
-void WritesBesideAHeldReader() {
+// What another user does to the hive file while the administrator writes; false when it could
+// not even start.
+struct Attack {
+  const char* what;
+  bool (*start)(const std::string& file);
+};
+
+bool HoldReadTransaction(const std::string& file) {
+  sqlite3* db = nullptr;
+  return sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+         sqlite3_exec(db, "BEGIN; SELECT count(*) FROM reg_value;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool LockEveryByte(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  const int other = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0 && ::flock(other, LOCK_SH) == 0;
+}
+
+bool SwitchJournalMode(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+  return HoldReadTransaction(file);
+}
+
+// The floor under every durable write on this disk: a file of the hive's size written, synced,
+// renamed over another and its folder synced, with nothing else.
+void BareReplacements(const std::filesystem::path& folder, std::size_t size) {
+  const std::string bytes(size, '\x5a');
+  const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<double> samples;
+  for (int i = 0; i < 200 && at >= 0; ++i) {
+    const auto start = Clock::now();
+    const int fd = ::openat(at, "bare.new", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    (void)!::write(fd, bytes.data(), bytes.size());
+    ::fsync(fd);
+    ::renameat(at, "bare.new", at, "bare");
+    ::close(fd);
+    ::fsync(at);
+    samples.push_back(Milliseconds(Clock::now() - start));
+  }
+  if (at >= 0) ::close(at);
+  ::unlink((folder / "bare").c_str());
+  PrintLatencies("bare write, sync, rename, sync of the folder", samples, 0);
+}
+
+void WritesUnderAttacks() {
   const auto folder = FreshFolder();
   {
     platform::posix::RegistryHive administrator(folder.string());
     Write(administrator, lock::kLockValueName, 4);
   }
-  MeasureWrites(folder, "write, no other process");
-
-  int ready[2];
-  int release[2];
-  if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
   const std::string file = (folder / "HKEY_LOCAL_MACHINE.sqlite").string();
-  const pid_t reader = Fork([&] {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 1;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 2;
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM reg_value;", nullptr, nullptr, nullptr) != SQLITE_OK) return 3;
+  BareReplacements(folder, std::filesystem::file_size(file));
+  MeasureWrites(folder, "write, no other process");
+  for (const Attack& attack : {Attack{"write, another user holding a read transaction", HoldReadTransaction},
+                               Attack{"write, another user locking every byte", LockEveryByte},
+                               Attack{"write, another user switching journal mode", SwitchJournalMode}}) {
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    const pid_t attacker = Fork([&] {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 1;
+      if (!attack.start(file)) return 2;
+      char c = 0;
+      (void)!::write(ready[1], "r", 1);
+      (void)!::read(release[0], &c, 1);
+      return 0;
+    });
+    ::close(ready[1]);
     char c = 0;
-    (void)!::write(ready[1], "r", 1);
-    (void)!::read(release[0], &c, 1);
-    sqlite3_close(db);
-    return 0;
-  });
-  char c = 0;
-  if (::read(ready[0], &c, 1) == 1) {
-    MeasureWrites(folder, "write, another user holding a read transaction");
-  } else {
-    std::printf("the reader could not hold its transaction\n");
+    if (::read(ready[0], &c, 1) == 1) {
+      MeasureWrites(folder, attack.what);
+    } else {
+      std::printf("%s: the attack could not start\n", attack.what);
+    }
+    (void)!::write(release[1], "g", 1);
+    Wait(attacker);
+    for (int fd : {ready[0], release[0], release[1]}) ::close(fd);
   }
-  (void)!::write(release[1], "g", 1);
-  Wait(reader);
   std::filesystem::remove_all(folder);
 }
 
@@ -128,6 +186,8 @@ void TwoWritersAndAReader(int each) {
   if (::pipe(stop) != 0 || ::pipe(counts) != 0) return;
   const pid_t reader = Fork([&] {
     ::close(stop[1]);
+    // The status poll of a user who is not the administrator.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 1;
     platform::posix::RegistryHive hive(folder.string());
     long empty = 0;
     std::vector<double> took;
@@ -156,7 +216,13 @@ void TwoWritersAndAReader(int each) {
       platform::posix::RegistryHive hive(folder.string());
       int failed = 0;
       for (int i = 1; i <= each; ++i) {
-        if (!Write(hive, name, i)) ++failed;
+        modReg::RegValue value = std::int32_t{i};
+        const platform::Status status = modReg::SetRegValueStatus(hive, lock::kLockRoot, lock::kLockKeyPath, name, value,
+                                                                  modReg::kTypeDword);
+        if (status != platform::kErrorSuccess) {
+          ++failed;
+          std::printf("%s: write %d failed with status %d\n", name, i, status);
+        }
       }
       return std::min(failed, 255);
     }));
@@ -192,7 +258,7 @@ void TwoWritersAndAReader(int each) {
 
 int main(int argc, char** argv) {
   const int each = argc > 1 ? std::atoi(argv[1]) : 10000;
-  WritesBesideAHeldReader();
+  WritesUnderAttacks();
   TwoWritersAndAReader(each);
   return 0;
 }

@@ -129,6 +129,32 @@ int Switch(LockAction action, platform::Registry& registry, platform::Console& c
   return 1;
 }
 
+// The option as typed, with every control character (C0, DEL, C1 in UTF-8) shown as \xNN, so an
+// argument can never move the cursor, recolour or retitle the terminal it is echoed to.
+std::string Printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  const auto escape = [&](unsigned char byte) {
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0xF];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+      escape(byte);
+    } else if (c1) {
+      escape(byte);
+      escape(static_cast<unsigned char>(text[++i]));
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 CommandLineAction ParseCommandLine(std::span<const std::string_view> arguments) {
@@ -165,7 +191,7 @@ int RunCommandLine(std::span<const std::string_view> arguments, platform::Regist
   if (arguments.size() > 1) {
     console.Complain("marvesk: one option at a time");
   } else {
-    console.Complain("marvesk: unknown option " + std::string(arguments.empty() ? "" : arguments.front()));
+    console.Complain("marvesk: unknown option " + Printable(arguments.empty() ? "" : arguments.front()));
   }
   for (const auto line : kUsage) console.Complain(line);
   return 2;

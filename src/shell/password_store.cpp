@@ -79,6 +79,7 @@ bool IsBase64(std::string_view text) {
 }  // namespace
 
 bool IsAcceptableHash(std::string_view hash) {
+  const std::string_view whole = hash;
   if (hash.size() >= crypto_pwhash_STRBYTES) return false;
   std::uint64_t memory = 0, passes = 0, lanes = 0;
   if (!TakeText(hash, "$argon2id$v=19$m=") || !TakeNumber(hash, memory) || !TakeText(hash, ",t=") ||
@@ -92,7 +93,13 @@ bool IsAcceptableHash(std::string_view hash) {
   if (cut == std::string_view::npos) return false;
   const auto salt = hash.substr(0, cut);
   const auto digest = hash.substr(cut + 1);
-  return salt.size() >= kShortestSalt && digest.size() >= kShortestHash && IsBase64(salt) && IsBase64(digest);
+  if (salt.size() < kShortestSalt || digest.size() < kShortestHash || !IsBase64(salt) || !IsBase64(digest)) {
+    return false;
+  }
+  // libsodium has the last word on its own text (it refuses "m=065536", for one): a text it
+  // cannot decode would fail every password as "wrong" instead of saying it cannot be read.
+  return EnsureSodium() && crypto_pwhash_str_needs_rehash(std::string(whole).c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
 }
 
 PasswordCheck CheckPassword(const PasswordSetting& setting, std::string_view typed) {

@@ -123,6 +123,8 @@ TEST(RunCommandLine, PrintsAndExitsAsAScriptExpects) {
         "USBSTOR could not be read (error 1016).", "UASPStor could not be read (error 1016)."},
        4, 4},
       {"unknown option", {"--lok"}, [](auto& r) { Put(r, 3, 3); }, 2, {}, {"marvesk: unknown option --lok"}, 3, 3},
+      {"unknown option with control characters shown escaped", {"--\x1b]0;owned\x07\r\x7f\xc2\x9b" "2J\\n\xc3\xa9"},
+       [](auto& r) { Put(r, 3, 3); }, 2, {}, {"marvesk: unknown option --\\x1b]0;owned\\x07\\x0d\\x7f\\xc2\\x9b2J\\x5cn\xc3\xa9"}, 3, 3},
       {"two options", {"--lock", "--unlock"}, [](auto& r) { Put(r, 3, 3); }, 2, {}, {"marvesk: one option at a time"},
        3, 3},
   };

@@ -136,6 +136,11 @@ TEST(PasswordStore, AcceptsOnlyArgon2idWithinItsCosts) {
       {"$argon2id$v=19$m=65536,t=0,p=1" + tail, false},
       {"$argon2id$v=19$m=65536,t=2,p=2" + tail, false},
       {"$argon2id$v=19$m=65536,t=-2,p=1" + tail, false},
+      // Numbers libsodium will not read, though they name the same costs.
+      {"$argon2id$v=19$m=065536,t=2,p=1" + tail, false},
+      {"$argon2id$v=19$m=65536,t=02,p=1" + tail, false},
+      {"$argon2id$v=19$m=65536,t=2,p=01" + tail, false},
+      {"$argon2id$v=19$m=+65536,t=2,p=1" + tail, false},
       {"$argon2id$v=19$m=65536,t=99999999999999999999999,p=1" + tail, false},
       {"$argon2i$v=19$m=65536,t=2,p=1" + tail, false},
       {"$argon2id$v=16$m=65536,t=2,p=1" + tail, false},

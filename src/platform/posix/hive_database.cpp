@@ -2,25 +2,26 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <functional>
+#include <cstring>
+#include <limits>
+
+#include "platform/posix/hive_image.h"
 
 namespace marvesk::platform::posix {
 namespace {
 
 constexpr std::size_t kMostCached = 1024;
-// The log is cut back to 1 MiB when it starts afresh, and emptied when the last connection closes.
-constexpr const char* kSetUp =
-    "PRAGMA synchronous=FULL;"
-    "PRAGMA journal_size_limit=1048576;"
-    "CREATE TABLE IF NOT EXISTS reg_key("
+constexpr const char* kSchema =
+    "CREATE TABLE reg_key("
     " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
     " name BLOB NOT NULL, folded BLOB NOT NULL, UNIQUE(parent, folded));"
-    "CREATE TABLE IF NOT EXISTS reg_value("
+    "CREATE TABLE reg_value("
     " key INTEGER NOT NULL, name BLOB NOT NULL, folded BLOB NOT NULL,"
     " type INTEGER NOT NULL, data BLOB NOT NULL,"
     " PRIMARY KEY(key, folded)) WITHOUT ROWID;";
@@ -43,15 +44,116 @@ std::string JoinedPath(const std::vector<std::string>& folded) {
 }
 
 Status FromErrno(int error) {
-  if (error == ENOENT) return kErrorFileNotFound;
-  return error == EACCES || error == EPERM ? kErrorAccessDenied : kErrorRegistryIoFailed;
+  switch (error) {
+    case ENOENT: return kErrorFileNotFound;
+    case EACCES:
+    case EPERM: return kErrorAccessDenied;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    default: return kErrorRegistryIoFailed;
+  }
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, bytes, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// One byte of the lock file, locked for this open file (an OFD lock, so threads and forks of one
+// process wait for each other too); false when another open file holds it.
+bool LockByte(int fd, short type, off_t byte) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = byte;
+  range.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+bool OthersWait(int fd) {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = 1;
+  range.l_len = 1;
+  return ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+}
+
+// The administrators' turn: byte 0 of a lock file that only the hive's administrator may open,
+// so no one else can hold it. A process waiting for it shows so with a read lock on byte 1, and a
+// process that did not wait lets it go first, so two busy writers alternate instead of one
+// starving the other past the bound.
+Status TakeTurn(const std::string& path, int& fd) {
+  fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return FromErrno(errno);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return kErrorRegistryIoFailed;
+  const auto until = std::chrono::steady_clock::now() + HiveDatabase::kWriteWait;
+  bool waiting = false;
+  for (int attempt = 0;; ++attempt) {
+    if (waiting || !OthersWait(fd)) {
+      if (LockByte(fd, F_WRLCK, 0)) {
+        if (waiting) LockByte(fd, F_UNLCK, 1);
+        return kErrorSuccess;
+      }
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return FromErrno(errno);
+    }
+    if (!waiting) waiting = LockByte(fd, F_RDLCK, 1);
+    if (std::chrono::steady_clock::now() >= until) return kErrorBusy;
+    // Short naps: another write holds the turn for a few milliseconds.
+    ::usleep(attempt < 100 ? 100 : 500);
+  }
+}
+
+// A connection to an empty database in memory that may grow.
+sqlite3* BlankImage() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_deserialize(db, "main", nullptr, 0, 0, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
+          SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return db;
 }
 
 }  // namespace
 
-HiveDatabase::HiveDatabase(std::string path, bool writable) : path_(std::move(path)), writable_(writable) {}
+HiveDatabase::HiveDatabase(std::string folder, std::string fileName, bool writable)
+    : folder_(std::move(folder)),
+      fileName_(std::move(fileName)),
+      path_(folder_ + "/" + fileName_),
+      writable_(writable),
+      watch_(folder_) {}
 
-HiveDatabase::~HiveDatabase() { Disconnect(); }
+HiveDatabase::~HiveDatabase() {
+  Disconnect();
+  UnmapChanges();
+}
+
+std::string HiveDatabase::LockPath() const { return folder_ + "/." + fileName_ + ".lock"; }
 
 Status HiveDatabase::Failed(int code) const {
   switch (code & 0xFF) {
@@ -61,115 +163,180 @@ Status HiveDatabase::Failed(int code) const {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
     case SQLITE_FORMAT:
+    case SQLITE_ERROR:  // a table or column missing: not our hive
       return kErrorRegistryCorrupt;
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return kErrorAccessDenied;
     case SQLITE_NOMEM:
+    case SQLITE_FULL:
+    case SQLITE_TOOBIG:
       return kErrorNotEnoughMemory;
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR: {
-      const int error = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
-      return error == EACCES || error == EPERM ? kErrorAccessDenied : kErrorRegistryIoFailed;
-    }
     default:
-      // A reader that would have to repair the file (a hot journal, a log without its index) may
-      // not, and lands here too.
       return kErrorRegistryIoFailed;
   }
 }
 
-int HiveDatabase::WaitWhileBusy(void* self, int attempt) {
-  auto& database = *static_cast<HiveDatabase*>(self);
-  const auto now = std::chrono::steady_clock::now();
-  if (attempt == 0) database.busySince_ = now;
-  if (now - database.busySince_ >= database.wait_) return 0;
-  // Short naps: another writer holds the lock for a few milliseconds, and a waiter that
-  // sleeps long would keep missing the moment it is free.
-  ::usleep(attempt < 100 ? 100 : 500);
-  return 1;
+Status HiveDatabase::Ready() {
+  if (looked_ && Quiet()) return status_;
+  return Look();
 }
 
-Status HiveDatabase::Connect() {
-  // The file is checked again after opening: one replaced in between is opened once more.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    struct stat before {};
-    if (::lstat(path_.c_str(), &before) != 0) {
-      if (errno != ENOENT) return FromErrno(errno);
-      if (!writable_) return kErrorFileNotFound;
-      // Made here rather than by SQLite: readable by everyone whatever the umask, and never
-      // through a link.
-      const int made = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (made < 0 && errno != EEXIST) return FromErrno(errno);
-      if (made >= 0) {
-        ::fchmod(made, 0644);
-        ::close(made);
-      }
-      continue;
-    }
-    // A link, a folder or a device is not a hive; as root, neither is a file another user may
-    // change.
-    if (!S_ISREG(before.st_mode)) return kErrorRegistryIoFailed;
-    if (::geteuid() == 0 && (before.st_uid != 0 || (before.st_mode & 022) != 0)) return kErrorRegistryIoFailed;
+bool HiveDatabase::Quiet() {
+  if (changes_ == nullptr) return !watch_.Changed();
+  if (__atomic_load_n(changes_, __ATOMIC_ACQUIRE) != seenChanges_) return false;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  if (SameTime(now, lastWatchLook_)) return true;
+  lastWatchLook_ = now;
+  return !watch_.Changed();
+}
 
-    // NOFOLLOW refuses a link for the database; SQLite opens its journal, log and index with
-    // O_NOFOLLOW in any case.
-    const int flags =
-        (writable_ ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
-    const int opened = sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr);
-    Status status = opened == SQLITE_OK ? Configure() : Failed(opened);
-    if (status == kErrorSuccess) status = Prepare();
-    struct stat after {};
-    if (status == kErrorSuccess && ::lstat(path_.c_str(), &after) == 0 && after.st_dev == before.st_dev &&
-        after.st_ino == before.st_ino) {
-      device_ = before.st_dev;
-      inode_ = before.st_ino;
-      versionKnown_ = false;
-      Forget();
-      return kErrorSuccess;
-    }
-    Disconnect();
-    if (status != kErrorSuccess) return status;
+void HiveDatabase::MapChanges(bool create) {
+  const std::string path = folder_ + "/." + fileName_ + ".changes";
+  struct stat info {};
+  const bool writable = writable_ && create;
+  if (changes_ != nullptr && (changesWritable_ || !writable) &&
+      ::fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == changesDevice_ &&
+      info.st_ino == changesInode_) {
+    return;
   }
-  return kErrorBusy;
+  UnmapChanges();
+  const Fd file(::open(path.c_str(), (writable ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  // Mapped only when no other user could cut it (which would take this reader down): root's, or
+  // this user's own, and closed to group and others.
+  const bool trusted = (info.st_uid == 0 || info.st_uid == ::geteuid()) && (info.st_mode & 022) == 0;
+  if (!trusted || (writable && info.st_uid != ::geteuid())) return;
+  constexpr off_t kPage = 4096;
+  if (writable && info.st_size < kPage && (::ftruncate(file.Get(), kPage) != 0 || ::fchmod(file.Get(), 0644) != 0)) {
+    return;
+  }
+  if (!writable && info.st_size < kPage) return;
+  void* mapped = ::mmap(nullptr, kPage, PROT_READ | (writable ? PROT_WRITE : 0), MAP_SHARED, file.Get(), 0);
+  if (mapped == MAP_FAILED) return;
+  changes_ = static_cast<std::uint64_t*>(mapped);
+  changesWritable_ = writable;
+  changesDevice_ = info.st_dev;
+  changesInode_ = info.st_ino;
 }
 
-Status HiveDatabase::Configure() {
+void HiveDatabase::UnmapChanges() {
+  if (changes_ != nullptr) ::munmap(changes_, 4096);
+  changes_ = nullptr;
+  changesWritable_ = false;
+}
+
+Status HiveDatabase::Look(bool haveTurn) {
+  // The counter is read before the file: a write that moves it afterwards is looked at again.
+  MapChanges(false);
+  if (changes_ != nullptr) seenChanges_ = __atomic_load_n(changes_, __ATOMIC_ACQUIRE);
+  struct stat now {};
+  if (::fstatat(AT_FDCWD, path_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    const int error = errno;
+    Disconnect();
+    looked_ = true;
+    present_ = false;
+    status_ = FromErrno(error);
+    return status_;
+  }
+  if (looked_ && present_ && now.st_dev == identity_.device && now.st_ino == identity_.inode &&
+      now.st_size == identity_.size && SameTime(now.st_mtim, identity_.modified) &&
+      SameTime(now.st_ctim, identity_.changed)) {
+    return status_;
+  }
+  status_ = Load();
+  looked_ = true;
+  if (former_ && writable_ && !haveTurn) {
+    int lockFd = -1;
+    const Status turn = TakeTurn(LockPath(), lockFd);
+    const Fd lock(lockFd);
+    status_ = turn == kErrorSuccess ? TakeOverFormer() : turn;
+  } else if (former_ && writable_) {
+    status_ = TakeOverFormer();
+  }
+  return status_;
+}
+
+Status HiveDatabase::Load() {
+  Disconnect();
+  present_ = false;
+  former_ = false;
+  // Never through a link, and never waiting: a FIFO opens at once and is turned away below.
+  const Fd file(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.Get() < 0) return errno == ELOOP ? kErrorRegistryIoFailed : FromErrno(errno);
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) return FromErrno(errno);
+  present_ = true;
+  identity_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  // A link, a folder, a FIFO or a device is not a hive; as root, neither is a file another user
+  // may change.
+  if (!S_ISREG(info.st_mode)) return kErrorRegistryIoFailed;
+  if (::geteuid() == 0 && (info.st_uid != 0 || (info.st_mode & 022) != 0)) return kErrorRegistryIoFailed;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size > kMostBytes) return kErrorRegistryCorrupt;
+  if (size < kHiveSealBytes) return kErrorRegistryCorrupt;
+
+  auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(size));
+  if (bytes == nullptr) return kErrorNotEnoughMemory;
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t read = ::pread(file.Get(), bytes + got, size - got, static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  const std::span<const std::uint8_t> whole(bytes, got);
+  const auto length = got == size ? SealedImageLength(whole) : std::nullopt;
+  if (!length || !IsRollbackDatabase(whole.first(*length))) {
+    former_ = !length && IsWalDatabase(whole);
+    sqlite3_free(bytes);
+    return got == size ? kErrorRegistryCorrupt : kErrorRegistryIoFailed;
+  }
+  return Open(bytes, *length, size);
+}
+
+Status HiveDatabase::Open(unsigned char* image, std::size_t length, std::size_t capacity) {
+  Disconnect();
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code == SQLITE_OK) {
+    const unsigned flags = SQLITE_DESERIALIZE_FREEONCLOSE |
+                           (writable_ ? SQLITE_DESERIALIZE_RESIZEABLE : SQLITE_DESERIALIZE_READONLY);
+    code = sqlite3_deserialize(db, "main", image, static_cast<sqlite3_int64>(length),
+                               static_cast<sqlite3_int64>(capacity), flags);
+    image = nullptr;  // sqlite3_deserialize frees it when it fails
+  }
+  sqlite3_free(image);
+  if (code != SQLITE_OK) {
+    sqlite3_close(db);
+    return Failed(code);
+  }
+  db_ = db;
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_handler(db_, &HiveDatabase::WaitWhileBusy, this);
-  // The log and its index stay when the last connection closes, so that a reader who may not
-  // create them can still read.
-  int persist = 1;
-  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-  if (!writable_) return kErrorSuccess;
-  const int mode = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  // A rollback-mode reader may hold off the switch; it is tried again at the next opening.
-  if (mode != SQLITE_OK && Failed(mode) != kErrorBusy) return Failed(mode);
-  // Another program's database is not taken over.
-  sqlite3_stmt* tables = nullptr;
-  int code = sqlite3_prepare_v2(db_,
-                                "SELECT count(*), count(*) FILTER (WHERE name IN ('reg_key', 'reg_value'))"
-                                " FROM sqlite_schema WHERE type = 'table'",
-                                -1, &tables, nullptr);
-  if (code == SQLITE_OK) code = sqlite3_step(tables);
-  const bool foreign =
-      code == SQLITE_ROW && sqlite3_column_int64(tables, 0) > 0 && sqlite3_column_int64(tables, 1) != 2;
-  sqlite3_finalize(tables);
-  if (code != SQLITE_ROW) return Failed(code);
-  if (foreign) return kErrorRegistryCorrupt;
-  const int setUp = sqlite3_exec(db_, kSetUp, nullptr, nullptr, nullptr);
-  return setUp == SQLITE_OK ? kErrorSuccess : Failed(setUp);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  return Prepare();
+}
+
+Status HiveDatabase::CreateEmpty() {
+  // The new hive's first change is made in an empty image.
+  Disconnect();
+  db_ = BlankImage();
+  if (db_ == nullptr) return kErrorNotEnoughMemory;
+  sqlite3_extended_result_codes(db_, 1);
+  const int code = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) {
+    Disconnect();
+    return Failed(code);
+  }
+  return Prepare();
 }
 
 Status HiveDatabase::Prepare() {
   int code = SQLITE_OK;
   const auto prepare = [&](const char* sql, sqlite3_stmt*& statement) {
+    if (statement != nullptr) return true;
     code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     return code == SQLITE_OK;
   };
-  if (prepare("PRAGMA data_version", dataVersion_) && prepare("BEGIN IMMEDIATE", begin_) &&
-      prepare("COMMIT", commit_) && prepare("ROLLBACK", rollback_) &&
-      prepare("SELECT id FROM reg_key WHERE parent = ?1 AND folded = ?2", findKey_) &&
+  if (prepare("SELECT id FROM reg_key WHERE parent = ?1 AND folded = ?2", findKey_) &&
       prepare("SELECT 1 FROM reg_key WHERE id = ?1", keyExists_) &&
       prepare("INSERT INTO reg_key(parent, name, folded) VALUES(?1, ?2, ?3)", insertKey_) &&
       prepare("SELECT type, data FROM reg_value WHERE key = ?1 AND folded = ?2", selectValue_) &&
@@ -178,29 +345,16 @@ Status HiveDatabase::Prepare() {
               upsertValue_)) {
     return kErrorSuccess;
   }
-  if ((code & 0xFF) != SQLITE_ERROR) return Failed(code);
-  // Tables missing: a database with nothing in it yet is a hive still to be made, anything else
-  // is not a hive.
-  sqlite3_stmt* count = nullptr;
-  Status status = kErrorRegistryCorrupt;
-  if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema", -1, &count, nullptr) == SQLITE_OK) {
-    const int step = sqlite3_step(count);
-    if (step != SQLITE_ROW) {
-      status = Failed(step);
-    } else if (sqlite3_column_int64(count, 0) == 0) {
-      status = kErrorFileNotFound;
-    }
-  }
-  sqlite3_finalize(count);
+  // Tables missing: another program's database, or none at all.
+  const Status status = Failed(code);
+  Disconnect();
   return status;
 }
 
 void HiveDatabase::Disconnect() {
-  for (sqlite3_stmt*& statement : {std::ref(findKey_), std::ref(keyExists_), std::ref(insertKey_),
-                                   std::ref(selectValue_), std::ref(upsertValue_), std::ref(dataVersion_),
-                                   std::ref(begin_), std::ref(commit_), std::ref(rollback_)}) {
-    sqlite3_finalize(statement);
-    statement = nullptr;
+  for (sqlite3_stmt** statement : {&findKey_, &keyExists_, &insertKey_, &selectValue_, &upsertValue_}) {
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
   }
   for (sqlite3_stmt*& statement : findPath_) {
     sqlite3_finalize(statement);
@@ -216,59 +370,120 @@ void HiveDatabase::Forget() {
   cachedValues_.clear();
 }
 
-Status HiveDatabase::Ready(std::chrono::milliseconds wait) {
-  wait_ = wait;
-  if (db_ != nullptr) {
-    struct stat now {};
-    if (::lstat(path_.c_str(), &now) != 0 || now.st_dev != device_ || now.st_ino != inode_) Disconnect();
+Status HiveDatabase::Write(const std::function<Status()>& change) {
+  if (!writable_) return kErrorAccessDenied;
+  int lockFd = -1;
+  const Status turn = TakeTurn(LockPath(), lockFd);
+  const Fd lock(lockFd);
+  if (turn != kErrorSuccess) return turn;
+  // With the turn held only this process replaces the file: what is at the path now is current.
+  watch_.Changed();
+  Status status = Look(true);
+  if (status == kErrorFileNotFound) status = CreateEmpty();
+  if (status != kErrorSuccess) return status;
+  Forget();
+
+  if (const int begun = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr); begun != SQLITE_OK) return Failed(begun);
+  status = change();
+  if (status == kErrorSuccess) {
+    const int committed = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (committed != SQLITE_OK) status = Failed(committed);
   }
-  if (db_ == nullptr) {
-    if (const Status connected = Connect(); connected != kErrorSuccess) return connected;
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (status == kErrorSuccess) status = Publish();
+  if (status != kErrorSuccess) {
+    // What is in memory may hold the change that did not reach the file: read the file again.
+    Disconnect();
+    looked_ = false;
   }
-  return CheckDataVersion();
+  return status;
 }
 
-Status HiveDatabase::CheckDataVersion() {
-  Reset reset(dataVersion_);
-  const int step = sqlite3_step(dataVersion_);
-  if (step != SQLITE_ROW) return Failed(step);
-  const std::int64_t version = sqlite3_column_int64(dataVersion_, 0);
-  if (!versionKnown_ || version != lastVersion_ || cachedValues_.size() + cachedKeys_.size() > kMostCached) {
-    Forget();
+Status HiveDatabase::Publish() {
+  sqlite3_int64 size = 0;
+  const unsigned char* image = sqlite3_serialize(db_, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+  if (image == nullptr || size <= 0) return kErrorRegistryIoFailed;
+  const std::span<const std::uint8_t> bytes(image, static_cast<std::size_t>(size));
+  if (bytes.size() + kHiveSealBytes > kMostBytes) return kErrorNotEnoughMemory;
+  const auto seal = HiveSeal(bytes);
+
+  const Fd folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.Get() < 0) return FromErrno(errno);
+  // A name only administrators write; what a crash left there is thrown away.
+  const std::string temporary = "." + fileName_ + ".new";
+  ::unlinkat(folder.Get(), temporary.c_str(), 0);
+  const Fd file(::openat(folder.Get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (file.Get() < 0) return FromErrno(errno);
+  int error = 0;
+  if (::fchmod(file.Get(), 0644) != 0 || !WriteAll(file.Get(), bytes.data(), bytes.size()) ||
+      !WriteAll(file.Get(), seal.data(), seal.size()) || ::fsync(file.Get()) != 0) {
+    error = errno != 0 ? errno : EIO;
   }
-  lastVersion_ = version;
-  versionKnown_ = true;
+  if (error == 0 && ::renameat(folder.Get(), temporary.c_str(), folder.Get(), fileName_.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlinkat(folder.Get(), temporary.c_str(), 0);
+    return error == ENOSPC ? kErrorNotEnoughMemory : FromErrno(error);
+  }
+  // The rename itself is on disk once the folder is.
+  ::fsync(folder.Get());
+  // Tells every reader's next read to look; this process already holds what it wrote.
+  MapChanges(true);
+  if (changesWritable_) seenChanges_ = __atomic_add_fetch(changes_, 1, __ATOMIC_RELEASE);
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0) {
+    looked_ = false;
+    return kErrorSuccess;
+  }
+  identity_ = {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+  present_ = true;
+  former_ = false;
+  looked_ = true;
+  status_ = kErrorSuccess;
   return kErrorSuccess;
 }
 
-Status HiveDatabase::Begin() {
-  Reset reset(begin_);
-  const int step = sqlite3_step(begin_);
-  return step == SQLITE_DONE ? kErrorSuccess : Failed(step);
-}
-
-Status HiveDatabase::Commit() {
-  Status status = kErrorSuccess;
-  {
-    Reset reset(commit_);
-    const int step = sqlite3_step(commit_);
-    if (step != SQLITE_DONE) status = Failed(step);
+Status HiveDatabase::TakeOverFormer() {
+  former_ = false;
+  // The former hive kept its log beside it; SQLite reads the two together.
+  sqlite3* former = nullptr;
+  int code = sqlite3_open_v2(path_.c_str(), &former, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (code == SQLITE_OK) sqlite3_busy_timeout(former, static_cast<int>(kWriteWait.count()));
+  sqlite3_stmt* check = nullptr;
+  if (code == SQLITE_OK) code = sqlite3_prepare_v2(former, "PRAGMA quick_check", -1, &check, nullptr);
+  if (code == SQLITE_OK) {
+    code = sqlite3_step(check);
+    const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    code = code == SQLITE_ROW && answer != nullptr && std::strcmp(answer, "ok") == 0 ? SQLITE_OK : SQLITE_CORRUPT;
   }
-  if (sqlite3_get_autocommit(db_) == 0) {
-    Reset reset(rollback_);
-    sqlite3_step(rollback_);
+  sqlite3_finalize(check);
+  sqlite3* copy = code == SQLITE_OK ? BlankImage() : nullptr;
+  if (code == SQLITE_OK && copy == nullptr) code = SQLITE_NOMEM;
+  if (code == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", former, "main");
+    code = backup == nullptr ? sqlite3_errcode(copy) : sqlite3_backup_step(backup, -1);
+    if (code == SQLITE_DONE) code = SQLITE_OK;
+    sqlite3_backup_finish(backup);
   }
-  // This connection's own commits leave data_version as it was.
-  Forget();
-  if (status == kErrorSuccess) {
-    // Copies the log into the database file without taking the write lock or waiting for
-    // anyone, so the next writer is not held up; a reader still in the log only postpones
-    // this. Once the log is all copied back, readers read the file alone and the next writer
-    // starts the log afresh; the last connection to close empties it.
-    wait_ = std::chrono::milliseconds(0);
-    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  sqlite3_close(former);
+  sqlite3_int64 size = 0;
+  const unsigned char* copied = code == SQLITE_OK ? sqlite3_serialize(copy, "main", &size, SQLITE_SERIALIZE_NOCOPY) : nullptr;
+  auto* image = copied != nullptr && size >= 100 ? static_cast<unsigned char*>(sqlite3_malloc64(size)) : nullptr;
+  if (image != nullptr) std::memcpy(image, copied, static_cast<std::size_t>(size));
+  sqlite3_close(copy);
+  if (code != SQLITE_OK) return Failed(code);
+  if (image == nullptr) return kErrorNotEnoughMemory;
+  // Copied page by page, the image still says WAL; in memory it is a rollback database.
+  image[18] = 1;
+  image[19] = 1;
+  Status status = Open(image, static_cast<std::size_t>(size), static_cast<std::size_t>(size));
+  if (status == kErrorSuccess) status = Publish();
+  if (status != kErrorSuccess) {
+    Disconnect();
+    looked_ = false;
+    return status;
   }
-  return status;
+  for (const char* suffix : {"-wal", "-shm"}) ::unlink((path_ + suffix).c_str());
+  return kErrorSuccess;
 }
 
 sqlite3_stmt* HiveDatabase::PathStatement(std::size_t depth) {
@@ -290,7 +505,7 @@ sqlite3_stmt* HiveDatabase::PathStatement(std::size_t depth) {
 }
 
 Status HiveDatabase::FindPath(std::int64_t parent, const std::vector<std::string>& folded, std::int64_t& id) {
-  if (const Status ready = Ready(kReadWait); ready != kErrorSuccess) return ready;
+  if (const Status ready = Ready(); ready != kErrorSuccess) return ready;
   auto cacheKey = std::make_pair(parent, JoinedPath(folded));
   if (const auto found = cachedKeys_.find(cacheKey); found != cachedKeys_.end()) {
     id = found->second;
@@ -312,6 +527,7 @@ Status HiveDatabase::FindPath(std::int64_t parent, const std::vector<std::string
     if (step != SQLITE_ROW) return Failed(step);
     at = sqlite3_column_int64(statement, 0);
   }
+  if (cachedKeys_.size() + cachedValues_.size() >= kMostCached) Forget();
   cachedKeys_.emplace(std::move(cacheKey), at);
   id = at;
   return kErrorSuccess;
@@ -329,39 +545,35 @@ std::int64_t HiveDatabase::FindKey(std::int64_t parent, std::string_view folded,
 
 Status HiveDatabase::CreatePath(std::int64_t parent, const std::vector<std::string_view>& names,
                                 const std::vector<std::string>& folded, std::int64_t& id) {
-  if (const Status ready = Ready(kWriteWait); ready != kErrorSuccess) return ready;
-  if (const Status begun = Begin(); begun != kErrorSuccess) return begun;
-  Status status = kErrorSuccess;
   std::int64_t at = parent;
-  for (std::size_t i = 0; i < names.size() && status == kErrorSuccess; ++i) {
-    std::int64_t child = FindKey(at, folded[i], status);
-    if (status == kErrorSuccess && child == 0) {
-      Reset reset(insertKey_);
-      sqlite3_bind_int64(insertKey_, 1, at);
-      BindBlob(insertKey_, 2, names[i]);
-      BindBlob(insertKey_, 3, folded[i]);
-      const int step = sqlite3_step(insertKey_);
-      if (step == SQLITE_DONE) {
-        child = sqlite3_last_insert_rowid(db_);
-      } else {
-        status = Failed(step);
+  const Status status = Write([&] {
+    Status made = kErrorSuccess;
+    at = parent;
+    for (std::size_t i = 0; i < names.size() && made == kErrorSuccess; ++i) {
+      std::int64_t child = FindKey(at, folded[i], made);
+      if (made == kErrorSuccess && child == 0) {
+        Reset reset(insertKey_);
+        sqlite3_bind_int64(insertKey_, 1, at);
+        BindBlob(insertKey_, 2, names[i]);
+        BindBlob(insertKey_, 3, folded[i]);
+        const int step = sqlite3_step(insertKey_);
+        if (step == SQLITE_DONE) {
+          child = sqlite3_last_insert_rowid(db_);
+        } else {
+          made = Failed(step);
+        }
       }
+      at = child;
     }
-    at = child;
-  }
-  if (status != kErrorSuccess) {
-    Reset reset(rollback_);
-    sqlite3_step(rollback_);
-    return status;
-  }
-  status = Commit();
+    return made;
+  });
   if (status == kErrorSuccess) id = at;
   return status;
 }
 
 Status HiveDatabase::SelectValue(std::int64_t key, const std::string& folded, RegType& type,
                                  std::vector<std::uint8_t>& data) {
-  if (const Status ready = Ready(kReadWait); ready != kErrorSuccess) return ready;
+  if (const Status ready = Ready(); ready != kErrorSuccess) return ready;
   auto cacheKey = std::make_pair(key, folded);
   if (const auto found = cachedValues_.find(cacheKey); found != cachedValues_.end()) {
     type = found->second.type;
@@ -375,7 +587,13 @@ Status HiveDatabase::SelectValue(std::int64_t key, const std::string& folded, Re
     BindBlob(selectValue_, 2, folded);
     const int step = sqlite3_step(selectValue_);
     if (step == SQLITE_ROW) {
-      value.type = static_cast<RegType>(sqlite3_column_int64(selectValue_, 0));
+      // A type that is no 32-bit number, or data that is not bytes, was not written by a registry.
+      const sqlite3_int64 stored = sqlite3_column_int64(selectValue_, 0);
+      if (sqlite3_column_type(selectValue_, 0) != SQLITE_INTEGER || stored < 0 ||
+          stored > std::numeric_limits<RegType>::max() || sqlite3_column_type(selectValue_, 1) != SQLITE_BLOB) {
+        return kErrorRegistryCorrupt;
+      }
+      value.type = static_cast<RegType>(stored);
       const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(selectValue_, 1));
       value.data.assign(bytes, bytes + sqlite3_column_bytes(selectValue_, 1));
     } else if (step == SQLITE_DONE) {
@@ -387,26 +605,21 @@ Status HiveDatabase::SelectValue(std::int64_t key, const std::string& folded, Re
   type = value.type;
   data = value.data;
   const Status status = value.status;
+  if (cachedKeys_.size() + cachedValues_.size() >= kMostCached) Forget();
   cachedValues_.emplace(std::move(cacheKey), std::move(value));
   return status;
 }
 
 Status HiveDatabase::UpsertValue(std::int64_t key, std::string_view name, std::string_view folded, RegType type,
                                  std::span<const std::uint8_t> data) {
-  if (const Status ready = Ready(kWriteWait); ready != kErrorSuccess) return ready;
-  if (const Status begun = Begin(); begun != kErrorSuccess) return begun;
-  Status status = kErrorSuccess;
-  if (key != 0) {
-    Reset reset(keyExists_);
-    sqlite3_bind_int64(keyExists_, 1, key);
-    const int step = sqlite3_step(keyExists_);
-    if (step == SQLITE_DONE) {
-      status = kErrorKeyDeleted;
-    } else if (step != SQLITE_ROW) {
-      status = Failed(step);
+  return Write([&] {
+    if (key != 0) {
+      Reset reset(keyExists_);
+      sqlite3_bind_int64(keyExists_, 1, key);
+      const int step = sqlite3_step(keyExists_);
+      if (step == SQLITE_DONE) return kErrorKeyDeleted;
+      if (step != SQLITE_ROW) return Failed(step);
     }
-  }
-  if (status == kErrorSuccess) {
     Reset reset(upsertValue_);
     sqlite3_bind_int64(upsertValue_, 1, key);
     BindBlob(upsertValue_, 2, name);
@@ -416,14 +629,8 @@ Status HiveDatabase::UpsertValue(std::int64_t key, std::string_view name, std::s
     sqlite3_bind_blob64(upsertValue_, 5, data.empty() ? "" : static_cast<const void*>(data.data()), data.size(),
                         SQLITE_STATIC);
     const int step = sqlite3_step(upsertValue_);
-    if (step != SQLITE_DONE) status = Failed(step);
-  }
-  if (status != kErrorSuccess) {
-    Reset reset(rollback_);
-    sqlite3_step(rollback_);
-    return status;
-  }
-  return Commit();
+    return step == SQLITE_DONE ? kErrorSuccess : Failed(step);
+  });
 }
 
 }  // namespace marvesk::platform::posix

@@ -1,7 +1,9 @@
 #include "platform/posix/registry_hive.h"
 
+#include "platform/posix/folder_walk.h"
 #include "platform/posix/hive_database.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,35 +51,19 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string_view>& parts) {
   return true;
 }
 
-bool MakeFolder(const std::string& folder) {
-  // Each missing ancestor, readable by everyone so that anyone may read the hive.
-  for (std::size_t cut = 1; cut != std::string::npos;) {
-    cut = folder.find('/', cut + 1);
-    const std::string part = folder.substr(0, cut);
-    if (::mkdir(part.c_str(), 0755) == 0) {
-      ::chmod(part.c_str(), 0755);  // whatever the umask
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// As root, the first folder from the hive's own up to "/" that another user could change, so as
-// to put a link or a file of theirs where root would write: one not owned by root, or one that
-// group or others may write (above the hive's folder, a sticky one such as /tmp is safe: nobody
-// may rename or remove root's entries there). Empty when there is none.
-std::string FolderOthersMayChange(const std::string& folder) {
+// Whether a user who is not root could make the missing folder: the nearest folder above it
+// that exists lets them add to it.
+bool MayMake(const std::string& folder) {
   std::string path = folder;
-  for (;;) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return path;
-    const bool othersWrite = (info.st_mode & 022) != 0 && (path == folder || (info.st_mode & S_ISVTX) == 0);
-    if (!S_ISDIR(info.st_mode) || info.st_uid != 0 || othersWrite) return path;
-    if (path == "/") return {};
+  while (path.size() > 1) {
     const auto cut = path.rfind('/');
     path = cut == 0 ? std::string("/") : path.substr(0, cut);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+      return S_ISDIR(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
   }
+  return false;
 }
 
 }  // namespace
@@ -87,23 +73,36 @@ std::string RegistryHive::ConfiguredFolder() {
   return moved != nullptr && *moved != '\0' ? std::string(moved) : std::string(kSystemFolder);
 }
 
-RegistryHive::RegistryHive(std::string folder) : folder_(std::move(folder)) {
-  while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
-  MakeFolder(folder_);
-  // The database is opened without following any link on its path, so the links of the
-  // configured path are resolved once, here.
-  if (char resolved[PATH_MAX]; ::realpath(folder_.c_str(), resolved) != nullptr) folder_ = resolved;
-  struct stat info {};
+RegistryHive::RegistryHive(std::string folder) : folder_(AbsoluteFolder(std::move(folder))) {
   const uid_t user = ::geteuid();
-  administrator_ = user == 0 || (::stat(folder_.c_str(), &info) == 0 && info.st_uid == user);
-  if (user == 0) {
-    if (const auto unsafe = FolderOthersMayChange(folder_); !unsafe.empty()) {
-      refusal_ = "The registry folder " + folder_ + " is not used: " + unsafe +
-                 " belongs to another user or may be changed by others, and root keeps its registry only "
-                 "where no other user can change it.";
-      std::cerr << "marvesk: " << refusal_ << '\n';
-    }
+  // Nothing is made here: the first write makes what is missing, once the way there passed.
+  const FolderWalk walk(folder_, user == 0, FolderWalk::Missing::Fail);
+  struct stat info {};
+  if (!walk.Fault().empty()) {
+    Refuse(walk.Fault());
+  } else if (walk.Opened() && ::fstat(walk.Fd(), &info) == 0) {
+    administrator_ = user == 0 || info.st_uid == user;
+  } else {
+    administrator_ = user == 0 || (walk.Error() == ENOENT && MayMake(folder_));
   }
+}
+
+void RegistryHive::Refuse(const std::string& fault) {
+  refusal_ = "The registry folder " + folder_ + " is not used: " + fault +
+             ", and root keeps its registry only where no other user can change it.";
+  std::cerr << "marvesk: " << refusal_ << '\n';
+}
+
+Status RegistryHive::MakeFolder() {
+  if (folderMade_) return kErrorSuccess;
+  const FolderWalk walk(folder_, ::geteuid() == 0, FolderWalk::Missing::Create);
+  if (!walk.Fault().empty()) {
+    Refuse(walk.Fault());
+    return kErrorRegistryIoFailed;
+  }
+  if (!walk.Opened()) return walk.Error() == EACCES || walk.Error() == EPERM ? kErrorAccessDenied : kErrorRegistryIoFailed;
+  folderMade_ = true;
+  return kErrorSuccess;
 }
 
 RegistryHive::~RegistryHive() = default;
@@ -113,7 +112,7 @@ HiveDatabase* RegistryHive::DatabaseOf(RegKey root) {
   if (const auto found = databases_.find(root); found != databases_.end()) return found->second.get();
   const char* fileName = FileNameOf(root);
   if (fileName == nullptr) return nullptr;
-  auto database = std::make_unique<HiveDatabase>(folder_ + "/" + fileName, administrator_);
+  auto database = std::make_unique<HiveDatabase>(folder_, fileName, administrator_);
   return databases_.emplace(root, std::move(database)).first->second.get();
 }
 
@@ -170,6 +169,7 @@ Status RegistryHive::CreateKey(RegKey parent, std::string_view subKey, RegSam ac
   SplitKeyPath(subKey, parts);
   HiveDatabase* database = DatabaseOf(from.root);
   if (database == nullptr) return kErrorRegistryIoFailed;
+  if (const Status made = MakeFolder(); made != kErrorSuccess) return made;
   std::vector<std::string> folded;
   for (const auto part : parts) folded.push_back(Folded(part));
   std::int64_t id = 0;
@@ -186,6 +186,7 @@ Status RegistryHive::SetValue(RegKey key, std::string_view valueName, RegType ty
   HiveDatabase* database = DatabaseOf(opened.root);
   if (database == nullptr) return kErrorRegistryIoFailed;
   if (!database->Writable()) return kErrorAccessDenied;
+  if (const Status made = MakeFolder(); made != kErrorSuccess) return made;
 
   // A text written without its terminating null is stored with one, as RegSetValueExA does.
   std::vector<std::uint8_t> terminated;

@@ -24,7 +24,7 @@ class RegistryHive final : public Registry {
   // The system folder, or the one the environment names.
   static std::string ConfiguredFolder();
 
-  // Creates the folder when it is missing and the process may.
+  // Opens nothing and makes nothing yet; as root, checks the way to the folder.
   explicit RegistryHive(std::string folder);
   ~RegistryHive() override;
   RegistryHive(const RegistryHive&) = delete;
@@ -50,6 +50,9 @@ class RegistryHive final : public Registry {
     RegSam access = 0;
   };
 
+  void Refuse(const std::string& fault);
+  // Makes the folder and any missing folder above it, before the first write.
+  Status MakeFolder();
   // The database of a root key, or nothing when the hive is refused.
   HiveDatabase* DatabaseOf(RegKey root);
   bool Resolve(RegKey handle, OpenedKey& opened) const;
@@ -57,6 +60,7 @@ class RegistryHive final : public Registry {
 
   std::string folder_;
   bool administrator_ = false;
+  bool folderMade_ = false;
   std::string refusal_;
   std::unordered_map<RegKey, std::unique_ptr<HiveDatabase>> databases_;
   std::unordered_map<RegKey, OpenedKey> handles_;

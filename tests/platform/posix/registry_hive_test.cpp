@@ -180,17 +180,24 @@ TEST_F(HiveAsOtherUser, IsRefusedEveryWriteRight) {
   EXPECT_EQ(ReadDword(owner, kPath, "Start"), 4);
 }
 
+// Reached directly or through a link (a user's home may be one: only root's walk refuses links).
 TEST_F(HiveAsOtherUser, OwnsAFolderOfItsOwn) {
   TempFolder own;
   chown(own.Path().c_str(), 65534, 65534);
-  EXPECT_EQ(InChild([&] {
-              if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
-              RegistryHive hive(own.Path().string());
-              if (!hive.IsAdministrator()) return 1;
-              if (WriteDword(hive, kPath, "Start", 3) != kErrorSuccess) return 2;
-              return ReadDword(hive, kPath, "Start") == 3 ? 0 : 3;
-            }),
-            0);
+  TempFolder links;
+  chmod(links.Path().c_str(), 0755);
+  ASSERT_EQ(symlink(own.Path().c_str(), (links / "home").c_str()), 0);
+  for (const std::string& path : {own.Path().string(), links / "home"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(InChild([&] {
+                if (setgid(65534) != 0 || setuid(65534) != 0) return 100;
+                RegistryHive hive(path);
+                if (!hive.IsAdministrator()) return 1;
+                if (WriteDword(hive, kPath, "Start", 3) != kErrorSuccess) return 2;
+                return ReadDword(hive, kPath, "Start") == 3 ? 0 : 3;
+              }),
+              0);
+  }
 }
 
 TEST(RegistryHive, SystemFolderIsTheDefaultAndTheEnvironmentMovesIt) {
@@ -205,6 +212,8 @@ TEST(RegistryHive, MissingFolderIsCreatedReadableByAll) {
   TempFolder folder;
   const auto nested = folder.Path() / "a" / "b";
   RegistryHive hive(nested.string());
+  EXPECT_EQ(ReadDword(hive, kPath, "Start"), -1);
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "a")) << "reading makes nothing";
   ASSERT_EQ(WriteDword(hive, kPath, "Start", 3), kErrorSuccess);
   struct stat info {};
   ASSERT_EQ(stat(nested.c_str(), &info), 0);

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
+
+#include "platform/posix/folder_walk.h"
 
 namespace marvesk::platform::posix {
 namespace {
@@ -92,29 +95,47 @@ BlockedModules OwnBlocks(const std::string& path) {
   return ours;
 }
 
-// Each missing folder on the way, readable by everyone.
-bool MakeFolders(const std::string& folder) {
-  for (std::size_t cut = 1; cut != std::string::npos;) {
-    cut = folder.find('/', cut + 1);
-    const std::string part = folder.substr(0, cut);
-    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
+// The folder, walked to without following a link; as root, every folder on the way must be
+// root's and closed to others, or nothing is written there. Missing ones are made when asked.
 class Folder {
  public:
-  explicit Folder(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~Folder() {
-    if (fd_ >= 0) ::close(fd_);
+  Folder(const std::string& path, FolderWalk::Missing missing) : walk_(path, ::geteuid() == 0, missing) {
+    if (!walk_.Fault().empty()) {
+      std::cerr << "marvesk: nothing is written below " << path << ": " << walk_.Fault()
+                << ", and root writes the system's files only where no other user can change them.\n";
+    }
   }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  int Fd() const { return fd_; }
+  int Fd() const { return walk_.Fd(); }
+  Status Failure() const {
+    if (!walk_.Fault().empty()) return kErrorRegistryIoFailed;
+    return walk_.Error() == ENOENT ? kErrorSuccess : StatusOfErrno(walk_.Error());
+  }
 
  private:
-  int fd_;
+  FolderWalk walk_;
 };
+
+// Whether the folder's file already holds exactly this text; read without following a link or
+// waiting on anything that is not a plain file.
+bool HoldsText(int folderFd, const std::string& name, const std::string& text) {
+  const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat facts {};
+  std::string held;
+  if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size == static_cast<off_t>(text.size())) {
+    held.resize(text.size());
+    std::size_t done = 0;
+    while (done < held.size()) {
+      const ssize_t got = ::read(fd, held.data() + done, held.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    held.resize(done);
+  }
+  ::close(fd);
+  return held.size() == text.size() && held == text;
+}
 
 bool WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -130,16 +151,10 @@ bool WriteAll(int fd, const std::string& text) {
 // Readers see the old file or the new one, never a part: the text goes to a hidden temporary
 // name (which neither modprobe nor udev reads) that is renamed over the file once it is on disk.
 Status ReplaceFile(const std::string& folderPath, const std::string& name, const std::string& text) {
+  const Folder folder(folderPath, FolderWalk::Missing::Create);
+  if (folder.Fd() < 0) return folder.Failure() == kErrorSuccess ? kErrorRegistryIoFailed : folder.Failure();
   // The same text again changes nothing, and wakes no one who watches the folder (udev, modprobe's readers).
-  {
-    std::ifstream now(folderPath + "/" + name, std::ios::binary);
-    std::ostringstream held;
-    held << now.rdbuf();
-    if (now && held.str() == text) return kErrorSuccess;
-  }
-  if (!MakeFolders(folderPath)) return StatusOfErrno(errno);
-  const Folder folder(folderPath);
-  if (folder.Fd() < 0) return StatusOfErrno(errno);
+  if (HoldsText(folder.Fd(), name, text)) return kErrorSuccess;
   std::random_device random;
   std::string temporary;
   int fd = -1;
@@ -164,8 +179,8 @@ Status ReplaceFile(const std::string& folderPath, const std::string& name, const
 }
 
 Status RemoveFile(const std::string& folderPath, const std::string& name) {
-  const Folder folder(folderPath);
-  if (folder.Fd() < 0) return errno == ENOENT ? kErrorSuccess : StatusOfErrno(errno);
+  const Folder folder(folderPath, FolderWalk::Missing::Fail);
+  if (folder.Fd() < 0) return folder.Failure();
   if (::unlinkat(folder.Fd(), name.c_str(), 0) != 0) return errno == ENOENT ? kErrorSuccess : StatusOfErrno(errno);
   ::fsync(folder.Fd());
   return kErrorSuccess;
