@@ -45,6 +45,7 @@ if [ "${3:-}" != --inside ]; then
     command -v "$tool" >/dev/null || { echo "$tool is missing: skipped"; exit $skip; }
   done
   [ -u "$(command -v pkexec)" ] || { echo "pkexec is not set-user-ID: skipped"; exit $skip; }
+  unshare --mount true 2>/dev/null || { echo "no private mount namespace can be made here: skipped"; exit $skip; }
   rm -rf "$hive"
   trap - EXIT
   exec unshare --mount --propagation private -- bash "$0" "$program" "$source_dir" --inside
