@@ -107,7 +107,7 @@ int main(int argc, char* argv[]) {
   platform::posix::PosixDrives drives(table);
   testing::FakePlatform fakes;
   const ui::Services services{fakes.registry, fakes.messageBoxes, fakes.commonControls, files, drives,
-                              fakes.shell,    fakes.processes,    fakes.commands};
+                              fakes.shell,    fakes.processes,    fakes.commands, fakes.elevation};
 
   {
     tools::explorer::frmBrowse window(services);

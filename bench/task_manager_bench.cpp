@@ -112,7 +112,7 @@ int main(int argc, char* argv[]) {
   platform::posix::PosixProcesses processes(drives);
   testing::FakePlatform fakes;
   const ui::Services services{fakes.registry, fakes.messageBoxes, fakes.commonControls, fakes.files,
-                              fakes.drives, fakes.shell, processes, fakes.commands};
+                              fakes.drives, fakes.shell, processes, fakes.commands, fakes.elevation};
 
   std::vector<double> psTimes, loadTimes, shownTimes;
   int psLines = 0, rows = 0;

@@ -2,7 +2,8 @@
 # Installs what Marvesk needs from Debian's packages, once: a second run installs nothing.
 #   scripts/setup.sh           to build and run the program
 #   scripts/setup.sh --tests   also the Windows cross-compiler, what builds Qt and libsodium for it
-#                              from Debian's sources (scripts/mingw-deps.sh), Wine and xdotool
+#                              from Debian's sources (scripts/mingw-deps.sh), Wine and xdotool, and
+#                              a system bus, polkit and pkexec for the elevated lock's test
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,7 @@ packages=(
   xdg-utils xvfb xauth procps fonts-liberation2
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 xdotool
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 xdotool dbus polkitd pkexec xclip
     dpkg-dev xz-utils autoconf automake libtool
     openscap-scanner ssg-debderived)
 fi

@@ -6,11 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "lock/lock_command_line.h"
 #include "platform/console.h"
 #include "platform/registry.h"
 #include "ui/services.h"
 
 namespace marvesk::app {
+
+// How this run came by its rights: read before any backend is built, since a backend may take a
+// setting from the environment.
+lock::RunOrigin ThisRunOrigin();
+// Tells why the run does not go on, on the error stream, with no backend built.
+void ComplainBeforeStart(const std::string& line);
 
 class Backends {
  public:

@@ -1,6 +1,7 @@
 // Marvesk: locks and unlocks USB mass storage behind a start-up password.
 
 #include <QApplication>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,11 @@ int main(int argc, char* argv[]) {
   using namespace marvesk;
 
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  // A run with rights its caller does not hold is checked before anything reads the environment.
+  if (const std::string refusal = lock::RefusalOfRun(arguments, app::ThisRunOrigin()); !refusal.empty()) {
+    app::ComplainBeforeStart(refusal);
+    return 2;
+  }
   const lock::CommandLineAction action = lock::ParseCommandLine(arguments);
   if (action == lock::CommandLineAction::SetPassword) {
     app::Backends backends;

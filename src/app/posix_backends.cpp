@@ -1,4 +1,10 @@
 #include "app/backends.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
 #include "platform/posix/drive_table.h"
 #include "platform/posix/kernel_modules/kernel_module_policy.h"
 #include "platform/posix/kernel_modules/system_values_registry.h"
@@ -6,10 +12,13 @@
 #include "platform/posix/posix_common_controls.h"
 #include "platform/posix/posix_console.h"
 #include "platform/posix/posix_drives.h"
+#include "platform/posix/posix_elevation.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_processes.h"
 #include "platform/posix/posix_shell.h"
 #include "platform/posix/registry_hive.h"
+
+extern char** environ;
 
 namespace marvesk::app {
 
@@ -25,7 +34,26 @@ KernelModulePolicy::Setup KernelSetup(const RegistryHive& hive, ModuleUnloader& 
   return {hive.Folder() + "/root", hive.IsAdministrator(), nullptr, nullptr, nullptr};
 }
 
+// The administrator's prompt is for the system's registry, asked by a user who is not root: a
+// sandbox is its own administrator's, and its folder must never reach a root run.
+PosixElevation::Setup ElevationSetup(const RegistryHive& hive) {
+  const bool offered = hive.Folder() == RegistryHive::kSystemFolder && geteuid() != 0;
+  return {offered, offered ? PosixElevation::OwnProgram() : std::string()};
+}
+
 }  // namespace
+
+lock::RunOrigin ThisRunOrigin() {
+  lock::RunOrigin origin;
+  origin.elevatedByCaller = std::getenv("PKEXEC_UID") != nullptr || getuid() != geteuid() || getgid() != getegid();
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view setting(*entry);
+    if (setting.starts_with("MARVESK_")) origin.settings.emplace_back(setting.substr(0, setting.find('=')));
+  }
+  return origin;
+}
+
+void ComplainBeforeStart(const std::string& line) { PosixConsole().Complain(line); }
 
 struct Backends::Parts {
   SystemDriveTable driveTable;
@@ -42,6 +70,7 @@ struct Backends::Parts {
   PosixShell shell{driveTable};
   PosixProcesses processes{driveTable};
   PosixCommands commands{driveTable};
+  PosixElevation elevation{ElevationSetup(hive)};
 };
 
 Backends::Backends() : parts_(std::make_unique<Parts>()) {}
@@ -68,7 +97,7 @@ std::vector<std::string> Backends::LockGaps() {
 
 ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {
   return ui::Services{parts_->registry, messageBoxes, parts_->commonControls, parts_->files, parts_->drives,
-                      parts_->shell, parts_->processes, parts_->commands};
+                      parts_->shell, parts_->processes, parts_->commands, parts_->elevation};
 }
 
 }  // namespace marvesk::app

@@ -3,6 +3,7 @@
 #include "platform/win32/win32_common_controls.h"
 #include "platform/win32/win32_console.h"
 #include "platform/win32/win32_drives.h"
+#include "platform/win32/win32_elevation.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
@@ -11,6 +12,12 @@
 namespace marvesk::app {
 
 using namespace platform::win32;
+
+// Windows hands an elevated run a fresh environment of its own, and Marvesk takes no setting
+// from the environment there.
+lock::RunOrigin ThisRunOrigin() { return {}; }
+
+void ComplainBeforeStart(const std::string& line) { Win32Console().Complain(line); }
 
 struct Backends::Parts {
   Win32Registry registry;
@@ -21,6 +28,7 @@ struct Backends::Parts {
   Win32Shell shell;
   Win32Processes processes;
   Win32Commands commands;
+  Win32Elevation elevation;
 };
 
 Backends::Backends() : parts_(std::make_unique<Parts>()) {}
@@ -34,7 +42,7 @@ std::vector<std::string> Backends::LockGaps() { return {}; }
 
 ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {
   return ui::Services{parts_->registry, messageBoxes, parts_->commonControls, parts_->files, parts_->drives,
-                      parts_->shell, parts_->processes, parts_->commands};
+                      parts_->shell, parts_->processes, parts_->commands, parts_->elevation};
 }
 
 }  // namespace marvesk::app

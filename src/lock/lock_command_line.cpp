@@ -169,6 +169,20 @@ CommandLineAction ParseCommandLine(std::span<const std::string_view> arguments) 
   return CommandLineAction::Unknown;
 }
 
+std::string RefusalOfRun(std::span<const std::string_view> arguments, const RunOrigin& origin) {
+  if (!origin.elevatedByCaller) return "";
+  const CommandLineAction action = ParseCommandLine(arguments);
+  if (action != CommandLineAction::Lock && action != CommandLineAction::Unlock) {
+    return "marvesk: a run with another's rights takes --lock or --unlock alone";
+  }
+  if (!origin.settings.empty()) {
+    std::string names;
+    for (const auto& name : origin.settings) names += (names.empty() ? "" : ", ") + name;
+    return "marvesk: a run with another's rights takes no settings from its caller (" + names + ")";
+  }
+  return "";
+}
+
 int RunCommandLine(std::span<const std::string_view> arguments, platform::Registry& registry,
                    platform::Console& console, const RefusalSources& refusalSources) {
   switch (ParseCommandLine(arguments)) {

@@ -30,6 +30,20 @@ using RefusalSources = std::function<std::vector<std::string>()>;
 //   --lock, --unlock  write both values, read the state back and print it; 0 only when it is the
 //             state asked for, else 1 and the reason on the error stream.
 //   --help    0; an unknown option 2.
+// How this run came by its rights, as far as it concerns what it may take from its caller.
+struct RunOrigin {
+  // Started with rights its caller does not hold: by pkexec (PKEXEC_UID), or set-user-ID.
+  bool elevatedByCaller = false;
+  // The names of Marvesk's own environment settings (MARVESK_...) present in this run.
+  std::vector<std::string> settings;
+};
+
+// Why a run given rights by its caller must not go on, or "" when it may. Such a run is this
+// program's own lock command, asked for by the window: it takes exactly --lock or --unlock,
+// and no setting from the caller's environment (a moved registry would let the caller choose
+// what root writes). Any other run may go on.
+std::string RefusalOfRun(std::span<const std::string_view> arguments, const RunOrigin& origin);
+
 int RunCommandLine(std::span<const std::string_view> arguments, platform::Registry& registry,
                    platform::Console& console, const RefusalSources& refusalSources = {});
 

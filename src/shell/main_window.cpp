@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSessionManager>
+#include <functional>
 
 #include "about/about_window.h"
 #include "lock/lock_action.h"
@@ -141,15 +142,20 @@ void Form1::cmdLock_Click() { SwitchLock(lock::LockAction::Lock); }
 void Form1::cmdUnLock_Click() { SwitchLock(lock::LockAction::Unlock); }
 
 void Form1::SwitchLock(lock::LockAction action) {
-  // The write may wait on another program that holds the registry: the window keeps painting
-  // under a busy cursor meanwhile, takes no clicks or keys, and the poll leaves the registry to
-  // the write.
-  platform::Status written = platform::kErrorSuccess;
-  writing_ = true;
-  ui::RunWhileBusy([&] { written = lock::WriteLockValue(services_.registry, action); }, ui::WhileBusy::DropInput,
-                   kWritePatienceMs);
-  writing_ = false;
-  if (written == platform::kErrorSuccess) {
+  // Each step may wait (the write on another program that holds the registry, the
+  // administrator's run on the system's prompt): the window keeps painting under a busy cursor
+  // meanwhile and takes no clicks or keys. The poll leaves the registry to our own write, and
+  // follows the system while the administrator's run writes it.
+  switching_ = true;
+  const lock::LockOutcome outcome = lock::SwitchLock(
+      services_.registry, services_.elevation, static_cast<platform::WindowHandle>(winId()), action,
+      [this](lock::LockStep step, const std::function<void()>& work) {
+        writing_ = step == lock::LockStep::Write;
+        ui::RunWhileBusy(work, ui::WhileBusy::DropInput, kWritePatienceMs);
+        writing_ = false;
+      });
+  switching_ = false;
+  if (outcome.done) {
     const bool locking = action == lock::LockAction::Lock;
     cmdLock->setEnabled(!locking);
     cmdUnLock->setEnabled(locking);
@@ -159,8 +165,7 @@ void Form1::SwitchLock(lock::LockAction action) {
     // Nothing changed: show what the registry holds, never the state asked for.
     Timer1_Timer();
   }
-  const lock::LockReport report = lock::ReportOf(action, written);
-  services_.messageBoxes.Show(report.text, report.title, report.icon, MessageButtons::Ok);
+  services_.messageBoxes.Show(outcome.report.text, outcome.report.title, outcome.report.icon, MessageButtons::Ok);
   if (closeAfterWrite_) {
     closeAfterWrite_ = false;
     close();
@@ -211,7 +216,7 @@ bool Form1::ConfirmQuit() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  if (writing_) {
+  if (switching_) {
     // Asked once the write has ended and its outcome has been shown.
     closeAfterWrite_ = true;
     event->ignore();

@@ -64,7 +64,8 @@ class Form1 final : public QWidget {
   // The tool windows keep their state from one opening of the Tools window to the next.
   std::unique_ptr<tools::launcher::ToolWindows> toolWindows_;
   bool quitConfirmed_ = false;
-  bool writing_ = false;          // a lock or unlock is being written
+  bool switching_ = false;        // a lock or unlock is under way
+  bool writing_ = false;          // the lock values are being written by this process
   bool closeAfterWrite_ = false;  // a close came meanwhile
 
   QPushButton* cmdLock = nullptr;

@@ -1,7 +1,10 @@
 #include "ui/qt_message_boxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
+#include <QShortcut>
 
 #include "ui/app_icon.h"
 
@@ -47,6 +50,14 @@ MessageAnswer AnswerOf(int button, MessageButtons buttons) {
   return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Cancel;
 }
 
+// The whole box as Windows' own message box copies it on Ctrl+C: title, text and buttons.
+QString WholeText(const QMessageBox& box) {
+  const QString separator = QStringLiteral("---------------------------\n");
+  QString text = separator + box.windowTitle() + u'\n' + separator + box.text() + u'\n' + separator;
+  for (const QAbstractButton* button : box.buttons()) text += QString(button->text()).remove(u'&') + QStringLiteral("   ");
+  return text + u'\n' + separator;
+}
+
 }  // namespace
 
 MessageAnswer QtMessageBoxes::Show(std::string_view text, std::string_view title, MessageIcon icon,
@@ -57,6 +68,8 @@ MessageAnswer QtMessageBoxes::Show(std::string_view text, std::string_view title
                   ButtonsOf(buttons), QApplication::activeWindow());
   box.setWindowIcon(ApplicationIcon());
   box.setTextFormat(Qt::PlainText);
+  // Qt copies a box with Ctrl+C on Windows only; a user elsewhere may want the reason too.
+  const QShortcut copy(QKeySequence::Copy, &box, [&box] { QGuiApplication::clipboard()->setText(WholeText(box)); });
   return AnswerOf(box.exec(), buttons);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/commands.h"
 #include "platform/common_controls.h"
 #include "platform/drives.h"
+#include "platform/elevation.h"
 #include "platform/files.h"
 #include "platform/message_boxes.h"
 #include "platform/processes.h"
@@ -22,6 +23,7 @@ struct Services {
   platform::Shell& shell;
   platform::Processes& processes;
   platform::Commands& commands;
+  platform::Elevation& elevation;
 };
 
 }  // namespace marvesk::ui

@@ -150,6 +150,47 @@ TEST(RunCommandLine, PrintsAndExitsAsAScriptExpects) {
   }
 }
 
+TEST(RefusalOfRun, ARunGivenRightsByItsCallerTakesOneLockVerbAndNoSettings) {
+  using Arguments = std::vector<std::string_view>;
+  const std::vector<std::string> none;
+  const std::vector<std::string> hive{"MARVESK_HIVE_DIR"};
+  struct Case {
+    Arguments arguments;
+    bool elevatedByCaller;
+    std::vector<std::string> settings;
+    const char* refusal;  // a part of the refusal, or "" for none
+  } const cases[] = {
+      // An ordinary run is left to the rest of the command line, its own settings included.
+      {{"--lock"}, false, hive, ""},
+      {{}, false, hive, ""},
+      {{"--status", "--lock"}, false, none, ""},
+      {{"--lock"}, true, none, ""},
+      {{"--unlock"}, true, none, ""},
+      {{}, true, none, "--lock or --unlock alone"},
+      {{"--set-password"}, true, none, "--lock or --unlock alone"},
+      {{"--status"}, true, none, "--lock or --unlock alone"},
+      {{"--help"}, true, none, "--lock or --unlock alone"},
+      {{"--lock", "--unlock"}, true, none, "--lock or --unlock alone"},
+      {{"--lock", "--lock"}, true, none, "--lock or --unlock alone"},
+      {{"--lock", "MARVESK_HIVE_DIR=/home/someone/hive"}, true, none, "--lock or --unlock alone"},
+      {{"--lock=1"}, true, none, "--lock or --unlock alone"},
+      {{"--LOCK"}, true, none, "--lock or --unlock alone"},
+      {{"--lock"}, true, hive, "no settings from its caller (MARVESK_HIVE_DIR)"},
+      {{"--unlock"}, true, {"MARVESK_HIVE_DIR", "MARVESK_OTHER"},
+       "no settings from its caller (MARVESK_HIVE_DIR, MARVESK_OTHER)"},
+  };
+  for (const auto& c : cases) {
+    std::string named;
+    for (const auto argument : c.arguments) named += std::string(argument) + " ";
+    const std::string refusal = RefusalOfRun(c.arguments, {c.elevatedByCaller, c.settings});
+    if (std::string_view(c.refusal).empty()) {
+      EXPECT_EQ(refusal, "") << named;
+    } else {
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << named << "-> " << refusal;
+    }
+  }
+}
+
 TEST(RunCommandLine, HelpListsEveryOption) {
   testing::FakeRegistry registry;
   RecordingConsole help;

@@ -288,7 +288,8 @@ TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) 
   HeldRegistry held(platform_.registry);
   ui::Services services = platform_.Services();
   ui::Services heldServices{held, services.messageBoxes, services.commonControls, services.files,
-                            services.drives, services.shell, services.processes, services.commands};
+                            services.drives, services.shell, services.processes, services.commands,
+                            services.elevation};
   form_ = std::make_unique<Form1>(heldServices, passwords_);
   testing::WhenModalShown([](QWidget* dialog) {
     QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
@@ -333,6 +334,68 @@ TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) 
   EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
             (std::vector<std::uint8_t>{4, 0, 0, 0}));
   WaitForPoll("4");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
+}
+
+TEST_F(MainWindowTest, RefusedForRightsAsksTheAdministratorWhileTheDisplayFollowsTheSystem) {
+  SetLockValue(3);
+  platform_.registry.DenyWrites(true);
+  Start();
+  WaitForPoll("3");
+
+  // The administrator's run waits on the prompt until the test has looked at the window.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool asked = false, answered = false;
+  platform_.elevation.answer = {platform::ElevatedRun::Outcome::Ran, 0, ""};
+  platform_.elevation.meanwhile = [&] {
+    std::unique_lock lock(mutex);
+    asked = true;
+    released.wait(lock, [&] { return answered; });
+  };
+  bool cursorBusy = false;
+  std::function<void()> check = [&] {
+    {
+      std::lock_guard lock(mutex);
+      if (!asked) {
+        QTimer::singleShot(1, form_.get(), check);
+        return;
+      }
+    }
+    cursorBusy = QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    // The administrator's run writes the system meanwhile, and the poll shows it.
+    SetLockValue(4);
+    WaitForPoll("4");
+    Click(Get<QPushButton>("cmdExit"));
+    std::lock_guard lock(mutex);
+    answered = true;
+    released.notify_all();
+  };
+  QTimer::singleShot(0, form_.get(), check);
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Get<QPushButton>("cmdLock"));
+
+  EXPECT_TRUE(cursorBusy);
+  EXPECT_EQ(platform_.elevation.options, std::vector<std::string>{"--lock"});
+  ASSERT_EQ(platform_.messageBoxes.Shown().size(), 1u) << "the click on Exit meanwhile was dropped";
+  EXPECT_EQ(platform_.messageBoxes.Last().text, " USB Port has been locked by Marvesk");
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Locked");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
+
+  // A refused prompt changes nothing and says so.
+  platform_.elevation.meanwhile = nullptr;
+  platform_.elevation.answer = {platform::ElevatedRun::Outcome::ConsentRefused, 126, ""};
+  platform_.messageBoxes.Forget();
+  platform_.messageBoxes.Answer(MessageAnswer::Ok);
+  Click(Get<QPushButton>("cmdUnLock"));
+  ASSERT_EQ(platform_.messageBoxes.Shown().size(), 1u);
+  EXPECT_EQ(platform_.messageBoxes.Last().text,
+            "USB Port could not be unlocked.\r\n\r\nThe administrator's consent was not given.");
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Attention");
+  EXPECT_EQ(platform_.messageBoxes.Last().icon, MessageIcon::Stop);
+  EXPECT_EQ(platform_.elevation.options, (std::vector<std::string>{"--lock", "--unlock"}));
+  EXPECT_EQ(platform_.registry.Get(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName)->bytes,
+            (std::vector<std::uint8_t>{4, 0, 0, 0}));
   EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
 }
 

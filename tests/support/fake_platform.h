@@ -164,6 +164,20 @@ class FakeCommands final : public platform::Commands {
   platform::CommandHandle ended_ = 0;
 };
 
+// The administrator's run as a test sets it: what it answers, and what it does meanwhile (on
+// the thread that asked). Until told otherwise it is not offered, as for a sandbox.
+class FakeElevation final : public platform::Elevation {
+ public:
+  platform::ElevatedRun RunOwnCommand(platform::WindowHandle, std::string_view option) override {
+    options.emplace_back(option);
+    if (meanwhile) meanwhile();
+    return answer;
+  }
+  platform::ElevatedRun answer;
+  std::function<void()> meanwhile;
+  std::vector<std::string> options;  // each run's option
+};
+
 struct FakePlatform {
   FakeRegistry registry;
   ScriptedMessageBoxes messageBoxes;
@@ -173,9 +187,10 @@ struct FakePlatform {
   FakeShell shell;
   FakeProcesses processes;
   FakeCommands commands;
+  FakeElevation elevation;
 
   ui::Services Services() {
-    return {registry, messageBoxes, commonControls, files, drives, shell, processes, commands};
+    return {registry, messageBoxes, commonControls, files, drives, shell, processes, commands, elevation};
   }
 };
 

@@ -43,7 +43,7 @@ std::string ProgramPath(const testing::TempFolder& folder) { return folder / "pr
 ui::Services ServicesOver(testing::FakePlatform& fakes, platform::Files& files, platform::Drives& drives,
                           platform::MessageBoxes& messageBoxes) {
   return {fakes.registry, messageBoxes, fakes.commonControls, files, drives, fakes.shell, fakes.processes,
-          fakes.commands};
+          fakes.commands, fakes.elevation};
 }
 
 }  // namespace

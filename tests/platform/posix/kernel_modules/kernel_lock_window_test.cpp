@@ -56,7 +56,8 @@ class KernelLockWindowTest : public ::testing::Test {
   KernelModulePolicy policy_{{root_, true, nullptr}};
   SystemValuesRegistry registry_{platform_.registry, policy_, true};
   ui::Services services_{registry_,       platform_.messageBoxes, platform_.commonControls, platform_.files,
-                         platform_.drives, platform_.shell,        platform_.processes,      platform_.commands};
+                         platform_.drives, platform_.shell,        platform_.processes,      platform_.commands,
+                         platform_.elevation};
   shell::PasswordStore passwords_{platform_.registry};
   std::unique_ptr<shell::Form1> form_;
 };
