@@ -131,8 +131,9 @@ void frmAuto::FillDriveList() {
 bool frmAuto::FolderExists(const std::string& path) { return autorun::FolderExists(services_.files, path); }
 
 void frmAuto::UpdateDrive() {
-  Label1->setText(Drive1->currentText().left(2));
   const platform::DriveEntry* picked = Drive1->Current();
+  Label1->setText(picked != nullptr ? QString::fromUtf8(picked->text.data(), static_cast<qsizetype>(picked->text.size())).left(2)
+                                    : QString());
   selectedVolume_ = picked != nullptr ? picked->identity : std::string();
 }
 
