@@ -60,17 +60,27 @@ constexpr unsigned long kPidFsMagic = 0x50494446;  // PID_FS_MAGIC
 // there is none (ENOSYS: a kernel before 5.3).
 int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
-// The inode of a process descriptor: on pidfs (Linux 6.9 and later, 64-bit) a number that no
-// other process of this boot is given. Older kernels give all descriptors one inode, which names
-// no process: none then.
+// Whether process descriptors live on pidfs (Linux 6.9 and later, 64-bit), where each has an
+// inode that no other process of this boot is given; older kernels give all descriptors one
+// inode, which names no process. A property of the kernel, so asked once.
+bool DescriptorsHaveUniqueInodes() {
+  static const bool unique = [] {
+    if constexpr (sizeof(void*) < 8) return false;  // 32-bit pidfs inodes are reused
+    const int own = OpenProcessDescriptor(::getpid());
+    if (own < 0) return false;
+    struct statfs fileSystem {};
+    const bool onPidFs =
+        ::fstatfs(own, &fileSystem) == 0 && static_cast<unsigned long>(fileSystem.f_type) == kPidFsMagic;
+    ::close(own);
+    return onPidFs;
+  }();
+  return unique;
+}
+
+// The never-reused number of the process a descriptor holds; none where the kernel has none.
 std::optional<std::uint64_t> UniqueNumberOf(int descriptor) {
-  if constexpr (sizeof(void*) < 8) return std::nullopt;  // 32-bit pidfs inodes are reused
-  struct statfs fileSystem {};
   struct stat facts {};
-  if (::fstatfs(descriptor, &fileSystem) != 0 || static_cast<unsigned long>(fileSystem.f_type) != kPidFsMagic ||
-      ::fstat(descriptor, &facts) != 0) {
-    return std::nullopt;
-  }
+  if (!DescriptorsHaveUniqueInodes() || ::fstat(descriptor, &facts) != 0) return std::nullopt;
   return static_cast<std::uint64_t>(facts.st_ino);
 }
 
@@ -211,7 +221,7 @@ bool PosixProcesses::Snapshot(std::vector<ProcessEntry>& entries) {
       // folder reads only while its own process lives, so a status read shows that this process
       // held the number when the descriptor was opened, and the descriptor's number is its own.
       std::optional<std::uint64_t> uniqueNumber;
-      if (processTable && process.processId <= static_cast<std::uint32_t>(INT_MAX)) {
+      if (processTable && DescriptorsHaveUniqueInodes() && process.processId <= static_cast<std::uint32_t>(INT_MAX)) {
         const Descriptor handle(OpenProcessDescriptor(static_cast<pid_t>(process.processId)));
         if (handle.valid()) uniqueNumber = UniqueNumberOf(handle.get());
       }
