@@ -132,8 +132,8 @@ bool frmAuto::FolderExists(const std::string& path) { return autorun::FolderExis
 
 void frmAuto::UpdateDrive() {
   const platform::DriveEntry* picked = Drive1->Current();
-  Label1->setText(picked != nullptr ? QString::fromUtf8(picked->text.data(), static_cast<qsizetype>(picked->text.size())).left(2)
-                                    : QString());
+  // The entry as picked, also when its volume has gone and it is no longer in the list.
+  Label1->setText(picked != nullptr ? QString::fromStdString(picked->text).left(2) : QString());
   selectedVolume_ = picked != nullptr ? picked->identity : std::string();
 }
 
