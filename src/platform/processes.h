@@ -10,13 +10,23 @@
 
 namespace marvesk::platform {
 
+// What names one process for as long as it lives, since identifiers are reused once a process
+// has gone. The start time is the system's own (Windows: the creation time; Linux: the clock
+// ticks of 10 ms after boot that /proc gives), and two processes that take one identifier within
+// one tick share it; the unique number, where the system gives one (Linux 6.9 and later: the
+// inode of a process descriptor), is never given to another process.
+struct ProcessIdentity {
+  std::uint64_t startTime = 0;
+  std::optional<std::uint64_t> uniqueNumber = std::nullopt;
+
+  friend bool operator==(const ProcessIdentity&, const ProcessIdentity&) = default;
+};
+
 struct ProcessEntry {
   std::uint32_t processId = 0;
   std::string exeFile;  // szExeFile up to its first null: the executable's file name
-  // When the process started, in the system's own units (Windows: its creation time; Linux: the
-  // clock ticks after boot that /proc gives). With the identifier it names this one process,
-  // since identifiers are reused. None when it cannot be read; such an entry cannot be ended.
-  std::optional<std::uint64_t> startTime;
+  // Taken as the entry was read; none when it cannot be read. Such an entry cannot be ended.
+  std::optional<ProcessIdentity> identity = std::nullopt;
 };
 
 class Processes {
@@ -33,12 +43,12 @@ class Processes {
   virtual bool MainModulePath(std::uint32_t processId, std::string& path) = 0;
 
   // Ends the process an entry of a snapshot named, and no other: OpenProcess(PROCESS_ALL_ACCESS),
-  // its start time checked against startTime on that handle, then TerminateProcess on the same
-  // handle. kErrorInvalidParameter (as OpenProcess reports an identifier with no process) when
-  // the process has gone or its identifier now belongs to another, which is left untouched;
-  // kErrorAccessDenied when it may not be ended. A backend that cannot hand over an exit code
-  // ends the process all the same.
-  virtual Status Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t exitCode) = 0;
+  // its identity checked on that handle (the unique number where the entry has one, and the
+  // start time), then TerminateProcess on the same handle. kErrorInvalidParameter (as
+  // OpenProcess reports an identifier with no process) when the process has gone or its
+  // identifier now belongs to another, which is left untouched; kErrorAccessDenied when it may
+  // not be ended. A backend that cannot hand over an exit code ends the process all the same.
+  virtual Status Terminate(std::uint32_t processId, const ProcessIdentity& identity, std::uint32_t exitCode) = 0;
 };
 
 }  // namespace marvesk::platform

@@ -1,52 +1,67 @@
 #include "ui/drive_combo_box.h"
 
 #include <QSignalBlocker>
-#include <algorithm>
 
 namespace marvesk::ui {
+namespace {
 
-DriveComboBox::DriveComboBox(platform::Drives& drives, QWidget* parent) : QComboBox(parent), drives_(drives) {}
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-void DriveComboBox::Fill(char select) {
+}  // namespace
+
+DriveComboBox::DriveComboBox(platform::Drives& drives, QWidget* parent) : QComboBox(parent), drives_(drives) {
+  // A pick from the list ends the gone one.
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0) return;
+    gone_.reset();
+    setPlaceholderText({});
+  });
+}
+
+void DriveComboBox::Show(std::vector<platform::DriveEntry> entries) {
   const QSignalBlocker quiet(this);
   clear();
-  entries_ = drives_.List();
+  gone_.reset();
+  setPlaceholderText({});
+  entries_ = std::move(entries);
+  for (const auto& entry : entries_) addItem(Q(entry.text));
+}
+
+void DriveComboBox::Fill(char select) {
+  Show(drives_.List());
   int current = 0;
-  for (const auto& entry : entries_) {
-    addItem(QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
-    if (entry.letter == select) current = count() - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].letter == select) {
+      current = static_cast<int>(i);
+      break;
+    }
   }
+  const QSignalBlocker quiet(this);
   setCurrentIndex(entries_.empty() ? -1 : current);
 }
 
 const platform::DriveEntry* DriveComboBox::Current() const {
   const int index = currentIndex();
-  return index >= 0 && static_cast<std::size_t>(index) < entries_.size() ? &entries_[static_cast<std::size_t>(index)]
-                                                                          : nullptr;
+  if (index >= 0 && static_cast<std::size_t>(index) < entries_.size()) return &entries_[static_cast<std::size_t>(index)];
+  return gone_ ? &*gone_ : nullptr;
 }
 
 void DriveComboBox::ReadAgain() {
-  const platform::DriveEntry* picked = Current();
-  if (picked == nullptr) return Fill(0);
-  const platform::DriveEntry kept = *picked;
-  auto entries = drives_.List();
-  const auto same = [&](const platform::DriveEntry& entry) {
-    return entry.letter == kept.letter && entry.identity == kept.identity;
-  };
-  // The picked entry keeps its place among the letters, whatever stands under its letter now.
-  if (std::none_of(entries.begin(), entries.end(), same)) {
-    std::erase_if(entries, [&](const platform::DriveEntry& entry) { return entry.letter == kept.letter; });
-    const auto at = std::find_if(entries.begin(), entries.end(),
-                                 [&](const platform::DriveEntry& entry) { return entry.letter > kept.letter; });
-    entries.insert(at, kept);
-  }
+  const platform::DriveEntry* current = Current();
+  if (current == nullptr) return Fill(0);
+  const platform::DriveEntry picked = *current;
+  Show(drives_.List());
   const QSignalBlocker quiet(this);
-  clear();
-  entries_ = std::move(entries);
-  for (const auto& entry : entries_) {
-    addItem(QString::fromUtf8(entry.text.data(), static_cast<qsizetype>(entry.text.size())));
-    if (same(entry)) setCurrentIndex(count() - 1);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].letter == picked.letter && entries_[i].identity == picked.identity) {
+      setCurrentIndex(static_cast<int>(i));
+      return;
+    }
   }
+  // The picked volume has gone: whatever stands under its letter now is another choice.
+  setCurrentIndex(-1);
+  gone_ = picked;
+  setPlaceholderText(Q(picked.text));
 }
 
 void DriveComboBox::showPopup() {

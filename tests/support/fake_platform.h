@@ -73,9 +73,9 @@ class FakeDrives final : public platform::Drives {
 };
 
 // A process table as a test sets it. A process with no path cannot be opened for query; one
-// that is not endable refuses to end; one whose start time differs from the one asked for is
-// another process that has taken over the identifier, and is not touched. Ended processes leave
-// the table.
+// that is not endable refuses to end; one whose start time differs from the one asked for, or
+// whose unique number differs where the row has one, is another process that has taken over the
+// identifier, and is not touched. Ended processes leave the table.
 class FakeProcesses final : public platform::Processes {
  public:
   static constexpr std::uint64_t kStarted = 1000;
@@ -85,12 +85,17 @@ class FakeProcesses final : public platform::Processes {
     std::optional<std::string> path;
     bool endable = true;
     std::optional<std::uint64_t> startTime = kStarted;
+    std::optional<std::uint64_t> uniqueNumber = std::nullopt;  // none: the system gives none
+    std::optional<platform::ProcessIdentity> Identity() const {
+      if (!startTime) return std::nullopt;
+      return platform::ProcessIdentity{*startTime, uniqueNumber};
+    }
   };
   bool Snapshot(std::vector<platform::ProcessEntry>& entries) override {
     ++snapshots;
     entries.clear();
     if (snapshotFails) return false;
-    for (const auto& process : processes) entries.push_back({process.id, process.name, process.startTime});
+    for (const auto& process : processes) entries.push_back({process.id, process.name, process.Identity()});
     return true;
   }
   bool MainModulePath(std::uint32_t id, std::string& path) override {
@@ -99,10 +104,13 @@ class FakeProcesses final : public platform::Processes {
     path = *process->path;
     return true;
   }
-  platform::Status Terminate(std::uint32_t id, std::uint64_t startTime, std::uint32_t exitCode) override {
+  platform::Status Terminate(std::uint32_t id, const platform::ProcessIdentity& identity, std::uint32_t exitCode) override {
     terminated.push_back({id, exitCode});
     const auto* process = Of(id);
-    if (process == nullptr || process->startTime != startTime) return platform::kErrorInvalidParameter;
+    if (process == nullptr || process->startTime != identity.startTime ||
+        (identity.uniqueNumber && process->uniqueNumber != identity.uniqueNumber)) {
+      return platform::kErrorInvalidParameter;
+    }
     if (!process->endable) return platform::kErrorAccessDenied;
     processes.erase(processes.begin() + (process - processes.data()));
     return platform::kErrorSuccess;

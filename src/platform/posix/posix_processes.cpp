@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,43 @@ int OpenProcessFolder(int parent, const char* name) {
 }
 
 bool Vanished(int error) { return error == ENOENT || error == ESRCH; }
+
+constexpr unsigned long kProcMagic = 0x9FA0;    // PROC_SUPER_MAGIC
+constexpr unsigned long kPidFsMagic = 0x50494446;  // PID_FS_MAGIC
+
+// A process descriptor for whichever process has the number now; invalid with errno set when
+// there is none (ENOSYS: a kernel before 5.3).
+int OpenProcessDescriptor(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Whether process descriptors live on pidfs (Linux 6.9 and later, 64-bit), where each has an
+// inode that no other process of this boot is given; older kernels give all descriptors one
+// inode, which names no process. A property of the kernel, so asked once.
+bool DescriptorsHaveUniqueInodes() {
+  static const bool unique = [] {
+    if constexpr (sizeof(void*) < 8) return false;  // 32-bit pidfs inodes are reused
+    const int own = OpenProcessDescriptor(::getpid());
+    if (own < 0) return false;
+    struct statfs fileSystem {};
+    const bool onPidFs =
+        ::fstatfs(own, &fileSystem) == 0 && static_cast<unsigned long>(fileSystem.f_type) == kPidFsMagic;
+    ::close(own);
+    return onPidFs;
+  }();
+  return unique;
+}
+
+// The never-reused number of the process a descriptor holds; none where the kernel has none.
+std::optional<std::uint64_t> UniqueNumberOf(int descriptor) {
+  struct stat facts {};
+  if (!DescriptorsHaveUniqueInodes() || ::fstat(descriptor, &facts) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(facts.st_ino);
+}
+
+// Whether the process table read is the system's own, whose numbers name processes to the kernel.
+bool IsProcessTable(int folder) {
+  struct statfs fileSystem {};
+  return ::fstatfs(folder, &fileSystem) == 0 && static_cast<unsigned long>(fileSystem.f_type) == kProcMagic;
+}
 
 // A small file of the process folder: whole, or its first limit bytes and a little more.
 bool ReadSmallFile(int folder, const char* name, std::string& content, std::size_t limit = 4096) {
@@ -172,17 +210,26 @@ bool PosixProcesses::Snapshot(std::vector<ProcessEntry>& entries) {
     ::close(rootFd);
     return false;
   }
+  const bool processTable = IsProcessTable(rootFd);
   while (const dirent* entry = ::readdir(root)) {
     if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
     ProcessEntry process;
     if (!ParseProcessId(entry->d_name, process.processId)) continue;
     Descriptor folder(OpenProcessFolder(rootFd, entry->d_name));
     if (folder.valid()) {
+      // The descriptor is opened after the folder and before the status is read through it: a
+      // folder reads only while its own process lives, so a status read shows that this process
+      // held the number when the descriptor was opened, and the descriptor's number is its own.
+      std::optional<std::uint64_t> uniqueNumber;
+      if (processTable && DescriptorsHaveUniqueInodes() && process.processId <= static_cast<std::uint32_t>(INT_MAX)) {
+        const Descriptor handle(OpenProcessDescriptor(static_cast<pid_t>(process.processId)));
+        if (handle.valid()) uniqueNumber = UniqueNumberOf(handle.get());
+      }
       const auto status = ReadStatus(folder.get());
       // A process that ended since the listing is not in the snapshot; one whose status is
-      // withheld still is, without a name or a start time.
+      // withheld still is, without a name or an identity.
       if (!status && Vanished(errno)) continue;
-      if (status) process.startTime = status->startTime;
+      if (status) process.identity = ProcessIdentity{status->startTime, uniqueNumber};
       // Named as Windows names a process: by its executable's file name.
       std::string executable;
       if (ReadExecutable(folder.get(), executable)) {
@@ -217,25 +264,28 @@ bool PosixProcesses::MainModulePath(std::uint32_t processId, std::string& path) 
   return !path.empty();
 }
 
-Status PosixProcesses::Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t /*exitCode*/) {
+Status PosixProcesses::Terminate(std::uint32_t processId, const ProcessIdentity& identity, std::uint32_t /*exitCode*/) {
   // kill() would read 0 as this process group and a negative number as a group or every
   // process; neither is a process identifier.
   if (processId == 0 || processId > static_cast<std::uint32_t>(INT_MAX)) return kErrorInvalidParameter;
   const auto pid = static_cast<pid_t>(processId);
-  // The descriptor holds on to whichever process has the number now. A number is handed out
-  // again only once its process has been reaped, and a process started after the listing cannot
-  // have the listed start time; so when the start time read after opening is the listed one,
-  // the descriptor holds the listed process, and the signal goes to it alone.
-  Descriptor handle(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  // The descriptor holds on to whichever process has the number now, and the signal goes
+  // through it, to that process alone. Its never-reused number, where the listing took one,
+  // tells whether it is the listed process. The start time alone cannot: a process that took
+  // the number within the same clock tick has the listed start time too.
+  Descriptor handle(OpenProcessDescriptor(pid));
   // Kernels before 5.3 have no process descriptors: there the check just precedes kill().
   const bool withoutDescriptor = !handle.valid() && errno == ENOSYS;
   if (!handle.valid() && !withoutDescriptor) {
     return errno == ESRCH || errno == EINVAL ? kErrorInvalidParameter : kErrorAccessDenied;
   }
+  if (identity.uniqueNumber && (withoutDescriptor || UniqueNumberOf(handle.get()) != identity.uniqueNumber)) {
+    return kErrorInvalidParameter;
+  }
   const std::string folderPath = procRoot_ + '/' + std::to_string(processId);
   Descriptor folder(OpenProcessFolder(AT_FDCWD, folderPath.c_str()));
   const auto status = folder.valid() ? ReadStatus(folder.get()) : std::nullopt;
-  if (!status || status->startTime != startTime) return kErrorInvalidParameter;
+  if (!status || status->startTime != identity.startTime) return kErrorInvalidParameter;
   const long sent = withoutDescriptor ? ::kill(pid, SIGKILL)
                                       : ::syscall(SYS_pidfd_send_signal, handle.get(), SIGKILL, nullptr, 0);
   if (sent == 0) return kErrorSuccess;

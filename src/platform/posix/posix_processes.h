@@ -1,7 +1,8 @@
 #pragma once
 // Processes on Linux, read from /proc: the file name of the exe link's target is the process's
 // name, that target (in drive form) its main module's path, the start time in its stat its
-// creation time, and SIGKILL through a process descriptor ends it. What /proc refuses is what
+// creation time, the inode of a process descriptor (pidfs, Linux 6.9 and later) a number it alone
+// is ever given, and SIGKILL through a process descriptor ends it. What /proc refuses is what
 // Windows would refuse.
 
 #include <cstdint>
@@ -26,13 +27,14 @@ std::optional<ProcessStatus> ParseProcessStatus(std::string_view stat);
 
 class PosixProcesses final : public Processes {
  public:
-  // procRoot: where the process table is read; tests hand in a tree laid out like /proc. Ending
-  // a process always acts on the system's processes (checked against the table's start time).
+  // procRoot: where the process table is read; tests hand in a tree laid out like /proc (which
+  // gives no unique numbers) or a /proc of their own. Ending a process always acts on the
+  // system's processes (checked against the table's start time).
   explicit PosixProcesses(const DriveTable& drives, std::string procRoot = "/proc");
 
   bool Snapshot(std::vector<ProcessEntry>& entries) override;
   bool MainModulePath(std::uint32_t processId, std::string& path) override;
-  Status Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t exitCode) override;
+  Status Terminate(std::uint32_t processId, const ProcessIdentity& identity, std::uint32_t exitCode) override;
 
  private:
   const DriveTable& drives_;

@@ -51,9 +51,12 @@ std::optional<std::uint64_t> CreationTime(HANDLE process) {
   return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-std::optional<std::uint64_t> CreationTimeOf(DWORD processId) {
+// Windows gives no number that is never reused: the creation time, with the identifier, is the
+// process's identity.
+std::optional<ProcessIdentity> IdentityOf(DWORD processId) {
   Handle process(OpenProcess(kQueryLimited, FALSE, processId));
-  return process.valid() ? CreationTime(process.get()) : std::nullopt;
+  const auto created = process.valid() ? CreationTime(process.get()) : std::nullopt;
+  return created ? std::optional<ProcessIdentity>(ProcessIdentity{*created, std::nullopt}) : std::nullopt;
 }
 
 }  // namespace
@@ -66,7 +69,7 @@ bool Win32Processes::Snapshot(std::vector<ProcessEntry>& entries) {
   entry.dwSize = sizeof entry;
   for (BOOL delivered = Process32First(snapshot.get(), &entry); delivered;
        delivered = Process32Next(snapshot.get(), &entry)) {
-    entries.push_back({entry.th32ProcessID, NameOf(entry), CreationTimeOf(entry.th32ProcessID)});
+    entries.push_back({entry.th32ProcessID, NameOf(entry), IdentityOf(entry.th32ProcessID)});
   }
   return true;
 }
@@ -84,12 +87,12 @@ bool Win32Processes::MainModulePath(std::uint32_t processId, std::string& path) 
   return true;
 }
 
-Status Win32Processes::Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t exitCode) {
+Status Win32Processes::Terminate(std::uint32_t processId, const ProcessIdentity& identity, std::uint32_t exitCode) {
   // The handle holds the process that has the identifier now; only if it was created when the
   // listed one was is it that process. Checked and ended through the one handle.
   Handle process(OpenProcess(kAllAccess, FALSE, processId));
   if (!process.valid()) return static_cast<Status>(GetLastError());
-  if (CreationTime(process.get()) != startTime) return kErrorInvalidParameter;
+  if (identity.uniqueNumber || CreationTime(process.get()) != identity.startTime) return kErrorInvalidParameter;
   // A process that has ended but whose object lives on in someone's handle is gone all the same.
   if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return kErrorInvalidParameter;
   if (!TerminateProcess(process.get(), exitCode)) return static_cast<Status>(GetLastError());

@@ -9,7 +9,7 @@ class Win32Processes final : public Processes {
  public:
   bool Snapshot(std::vector<ProcessEntry>& entries) override;
   bool MainModulePath(std::uint32_t processId, std::string& path) override;
-  Status Terminate(std::uint32_t processId, std::uint64_t startTime, std::uint32_t exitCode) override;
+  Status Terminate(std::uint32_t processId, const ProcessIdentity& identity, std::uint32_t exitCode) override;
 };
 
 }  // namespace marvesk::platform::win32

@@ -131,8 +131,9 @@ void frmAuto::FillDriveList() {
 bool frmAuto::FolderExists(const std::string& path) { return autorun::FolderExists(services_.files, path); }
 
 void frmAuto::UpdateDrive() {
-  Label1->setText(Drive1->currentText().left(2));
   const platform::DriveEntry* picked = Drive1->Current();
+  // The entry as picked, also when its volume has gone and it is no longer in the list.
+  Label1->setText(picked != nullptr ? QString::fromStdString(picked->text).left(2) : QString());
   selectedVolume_ = picked != nullptr ? picked->identity : std::string();
 }
 

@@ -28,7 +28,7 @@ std::vector<ProcessRow> LoadProcessRows(platform::Processes& processes) {
   for (auto& entry : entries) {
     std::string path = PathByPID(processes, static_cast<std::int32_t>(entry.processId));
     rows.push_back({std::move(entry.exeFile), std::to_string(entry.processId),
-                    path.empty() ? std::string(kProtectedPath) : std::move(path), entry.startTime});
+                    path.empty() ? std::string(kProtectedPath) : std::move(path), entry.identity});
   }
   return rows;
 }
@@ -40,9 +40,10 @@ std::optional<std::uint32_t> ProcessIdOf(std::string_view text) {
   return value;
 }
 
-bool EndTask(platform::Processes& processes, std::string_view processIdText, std::optional<std::uint64_t> startTime) {
+bool EndTask(platform::Processes& processes, std::string_view processIdText,
+             const std::optional<platform::ProcessIdentity>& identity) {
   const auto processId = ProcessIdOf(processIdText);
-  return processId && startTime && processes.Terminate(*processId, *startTime, 0) == platform::kErrorSuccess;
+  return processId && identity && processes.Terminate(*processId, *identity, 0) == platform::kErrorSuccess;
 }
 
 }  // namespace marvesk::tools::tasks

@@ -22,13 +22,13 @@ std::string ShownPath(std::string modulePath);
 // The full path of the process's program, or empty when it cannot be had or is not shown.
 std::string PathByPID(platform::Processes& processes, std::int32_t processId);
 
-// A row of the list: sub-items 1 to 3 (the row's main text is always empty), and the start time
+// A row of the list: sub-items 1 to 3 (the row's main text is always empty), and the identity
 // that, with the identifier, names the one process the row was made for.
 struct ProcessRow {
   std::string name;
   std::string processId;  // decimal
   std::string path;       // or "[Protected]"
-  std::optional<std::uint64_t> startTime;
+  std::optional<platform::ProcessIdentity> identity = std::nullopt;
 
   friend bool operator==(const ProcessRow&, const ProcessRow&) = default;
 };
@@ -42,8 +42,9 @@ std::optional<std::uint32_t> ProcessIdOf(std::string_view text);
 
 // End Task: ends the process the row was made for, with exit code 0, and no other: not one that
 // has taken over its identifier since. False when the text holds no identifier, the row's
-// process has gone (or its start time was never known) or it could not be ended; nothing is
+// process has gone (or its identity was never known) or it could not be ended; nothing is
 // reported either way.
-bool EndTask(platform::Processes& processes, std::string_view processIdText, std::optional<std::uint64_t> startTime);
+bool EndTask(platform::Processes& processes, std::string_view processIdText,
+             const std::optional<platform::ProcessIdentity>& identity);
 
 }  // namespace marvesk::tools::tasks

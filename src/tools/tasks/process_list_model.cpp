@@ -8,6 +8,10 @@ void ProcessListModel::SetRows(std::vector<ProcessRow> rows) {
   endResetModel();
 }
 
+const ProcessRow* ProcessListModel::Row(int row) const {
+  return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+}
+
 int ProcessListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -18,7 +22,6 @@ QVariant ProcessListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
   const auto& row = rows_[static_cast<std::size_t>(index.row())];
-  if (role == kStartTimeRole) return row.startTime ? QVariant(qulonglong{*row.startTime}) : QVariant();
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case kName: return QString::fromStdString(row.name);

@@ -15,13 +15,12 @@ class ProcessListModel final : public QAbstractTableModel {
 
  public:
   enum Column { kMainText = 0, kName = 1, kProcessId = 2, kPath = 3, kColumnCount = 4 };
-  // The row's start time (a qulonglong, or nothing when it is not known), on every column.
-  static constexpr int kStartTimeRole = Qt::UserRole;
-
   using QAbstractTableModel::QAbstractTableModel;
 
   // Removes every row (and with them the selection) and shows these instead.
   void SetRows(std::vector<ProcessRow> rows);
+  // The row as it was made; nullptr past the last row.
+  const ProcessRow* Row(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

@@ -132,9 +132,9 @@ void frmTask::LoadProcesses() {
 void frmTask::Button1_Click() {
   const auto selected = ListView1->selectionModel()->selectedRows(ProcessListModel::kProcessId);
   if (selected.isEmpty()) return;
-  const QVariant startTime = selected.first().data(ProcessListModel::kStartTimeRole);
+  const ProcessRow* row = rows_->Row(selected.first().row());
   EndTask(services_.processes, selected.first().data().toString().toStdString(),
-          startTime.isValid() ? std::optional<std::uint64_t>(startTime.toULongLong()) : std::nullopt);
+          row != nullptr ? row->identity : std::nullopt);
   LoadProcesses();
 }
 

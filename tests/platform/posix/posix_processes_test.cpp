@@ -108,7 +108,7 @@ TEST_F(PosixProcessesTest, AChildIsListedWithItsNameAndPathAndEndsWhenTerminated
   const auto listed = Listed(processes_, processId);
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->exeFile, "marvesk-sleeper");
-  ASSERT_TRUE(listed->startTime);
+  ASSERT_TRUE(listed->identity);
   std::string path;
   ASSERT_TRUE(processes_.MainModulePath(processId, path));
   EXPECT_EQ(path, "D:\\marvesk-sleeper") << "the path is in drive form, on the volume that holds it";
@@ -118,12 +118,12 @@ TEST_F(PosixProcessesTest, AChildIsListedWithItsNameAndPathAndEndsWhenTerminated
   ASSERT_TRUE(processes_.MainModulePath(processId, path));
   EXPECT_EQ(path, "D:\\marvesk-sleeper");
 
-  EXPECT_EQ(processes_.Terminate(processId, *listed->startTime, 0), kErrorSuccess);
+  EXPECT_EQ(processes_.Terminate(processId, *listed->identity, 0), kErrorSuccess);
   const int status = child.Reap();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   EXPECT_FALSE(Lists(processes_, processId));
   EXPECT_FALSE(processes_.MainModulePath(processId, path));
-  EXPECT_EQ(processes_.Terminate(processId, *listed->startTime, 0), kErrorInvalidParameter) << "a process that is gone";
+  EXPECT_EQ(processes_.Terminate(processId, *listed->identity, 0), kErrorInvalidParameter) << "a process that is gone";
 }
 
 TEST_F(PosixProcessesTest, TheNameIsTheWholeFileNameWhereTheKernelCutsItsCommandName) {
@@ -141,11 +141,19 @@ TEST_F(PosixProcessesTest, EndTaskLeavesAProcessThatIsNotTheListedOne) {
   ASSERT_GT(child.pid(), 0);
   const auto processId = static_cast<std::uint32_t>(child.pid());
   const auto listed = Listed(processes_, processId);
-  ASSERT_TRUE(listed && listed->startTime);
+  ASSERT_TRUE(listed && listed->identity);
   // A row made for a process that held this number before the child: the child has another
-  // start time and is not touched.
-  for (const std::uint64_t otherStart : {*listed->startTime - 1, *listed->startTime + 1}) {
-    EXPECT_EQ(processes_.Terminate(processId, otherStart, 0), kErrorInvalidParameter);
+  // start time, or another unique number where the kernel gives them, and is not touched.
+  std::vector<ProcessIdentity> others;
+  for (const std::uint64_t otherStart : {listed->identity->startTime - 1, listed->identity->startTime + 1}) {
+    others.push_back({otherStart, listed->identity->uniqueNumber});
+  }
+  if (const auto unique = listed->identity->uniqueNumber) {
+    others.push_back({listed->identity->startTime, *unique + 1});
+    others.push_back({listed->identity->startTime, *unique - 1});
+  }
+  for (const auto& other : others) {
+    EXPECT_EQ(processes_.Terminate(processId, other, 0), kErrorInvalidParameter);
     EXPECT_TRUE(Running(child.pid()));
   }
 }
@@ -155,10 +163,10 @@ TEST_F(PosixProcessesTest, EndTaskOnAProcessThatHasExitedTouchesNothing) {
   ASSERT_GT(child.pid(), 0);
   const auto processId = static_cast<std::uint32_t>(child.pid());
   const auto listed = Listed(processes_, processId);
-  ASSERT_TRUE(listed && listed->startTime);
+  ASSERT_TRUE(listed && listed->identity);
   ::kill(child.pid(), SIGTERM);
   child.Reap();
-  EXPECT_EQ(processes_.Terminate(processId, *listed->startTime, 0), kErrorInvalidParameter);
+  EXPECT_EQ(processes_.Terminate(processId, *listed->identity, 0), kErrorInvalidParameter);
 }
 
 TEST_F(PosixProcessesTest, AKernelThreadHasNoPath) {
@@ -171,8 +179,8 @@ TEST_F(PosixProcessesTest, AKernelThreadHasNoPath) {
 TEST_F(PosixProcessesTest, EndingItsOwnProcessEndsTheProgramAtOnce) {
   const int status = InChild([&] {
     const auto self = Listed(processes_, static_cast<std::uint32_t>(::getpid()));
-    if (!self || !self->startTime) return 2;
-    processes_.Terminate(self->processId, *self->startTime, 0);
+    if (!self || !self->identity) return 2;
+    processes_.Terminate(self->processId, *self->identity, 0);
     return 3;  // still running
   });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
@@ -182,10 +190,10 @@ TEST_F(PosixProcessesTest, IdentifiersThatKillWouldReadAsGroupsAreRefused) {
   // Run where a mistake could only end the child's own process group.
   const int status = InChild([&] {
     const auto self = Listed(processes_, static_cast<std::uint32_t>(::getpid()));
-    if (!self || !self->startTime) return 3;
-    if (processes_.Terminate(0, *self->startTime, 0) == kErrorSuccess) return 1;
+    if (!self || !self->identity) return 3;
+    if (processes_.Terminate(0, *self->identity, 0) == kErrorSuccess) return 1;
     // kill(-self): the child's own group
-    if (processes_.Terminate(0u - self->processId, *self->startTime, 0) == kErrorSuccess) return 2;
+    if (processes_.Terminate(0u - self->processId, *self->identity, 0) == kErrorSuccess) return 2;
     return 0;
   });
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -288,6 +296,32 @@ pid_t StartWaiter() {
   return pid;
 }
 
+// The snapshot's row for a process, or nullptr.
+const ProcessEntry* RowOf(const std::vector<ProcessEntry>& entries, pid_t pid) {
+  const auto row = std::find_if(entries.begin(), entries.end(),
+                                [&](const ProcessEntry& entry) { return entry.processId == static_cast<std::uint32_t>(pid); });
+  return row == entries.end() ? nullptr : &*row;
+}
+
+// A listed process ends and the next process takes its number, some clock ticks later; ending
+// the stale row must leave the newcomer, and the newcomer's own row ends it.
+std::string StaleRowLeavesTheNewcomer(PosixProcesses& processes, const ProcessEntry& row, pid_t newcomer) {
+  std::string problems;
+  if (const auto status = processes.Terminate(row.processId, *row.identity, 0); status != kErrorInvalidParameter) {
+    problems += "ending the listed row gave status " + std::to_string(status) + "; ";
+  }
+  if (!Running(newcomer)) return problems + "the newcomer was ended by the stale row";
+  std::vector<ProcessEntry> entries;
+  processes.Snapshot(entries);
+  const ProcessEntry* now = RowOf(entries, newcomer);
+  if (now == nullptr || !now->identity) return problems + "the newcomer is not listed with an identity";
+  if (processes.Terminate(now->processId, *now->identity, 0) != kErrorSuccess) problems += "its own row did not end it; ";
+  int status = 0;
+  ::waitpid(newcomer, &status, 0);
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) problems += "the newcomer did not end by its own row";
+  return problems;
+}
+
 TEST(PosixProcessesReuse, EndTaskLeavesTheProcessThatTookTheListedNumber) {
   TempFolder procRoot;
   const FixedDriveTable drives({{'c', "/", "", true, ""}});
@@ -297,9 +331,8 @@ TEST(PosixProcessesReuse, EndTaskLeavesTheProcessThatTookTheListedNumber) {
     const pid_t listedPid = StartWaiter();
     std::vector<ProcessEntry> entries;
     processes.Snapshot(entries);
-    const auto row = std::find_if(entries.begin(), entries.end(),
-                                  [&](const ProcessEntry& entry) { return entry.processId == static_cast<std::uint32_t>(listedPid); });
-    if (row == entries.end() || !row->startTime) return "the first child is not listed with a start time";
+    const ProcessEntry* row = RowOf(entries, listedPid);
+    if (row == nullptr || !row->identity) return "the first child is not listed with an identity";
     ::kill(listedPid, SIGKILL);
     ::waitpid(listedPid, nullptr, 0);
 
@@ -308,19 +341,56 @@ TEST(PosixProcessesReuse, EndTaskLeavesTheProcessThatTookTheListedNumber) {
     if (!PrivateProcessNamespace::NextProcessGets(procRoot.Path().string(), listedPid)) return "ns_last_pid refused";
     const pid_t newcomer = StartWaiter();
     if (newcomer != listedPid) return "the next child got " + std::to_string(newcomer) + ", not " + std::to_string(listedPid);
-    const auto now = Listed(processes, row->processId);
-    if (!now || now->startTime == row->startTime) return "the newcomer is not listed with a start time of its own";
+    return StaleRowLeavesTheNewcomer(processes, *row, newcomer);
+  });
+  if (!failure) GTEST_SKIP() << "cannot make a private PID namespace here (" << space.skipReason << ")";
+  EXPECT_EQ(*failure, "");
+}
 
-    std::string problems;
-    if (const auto status = processes.Terminate(row->processId, *row->startTime, 0); status != kErrorInvalidParameter) {
-      problems += "ending the listed row gave status " + std::to_string(status) + "; ";
+// The same within one clock tick, so that the newcomer has the listed start time: only the
+// process descriptor's never-reused number tells the two apart.
+TEST(PosixProcessesReuse, EndTaskLeavesTheProcessThatTookTheListedNumberWithinOneTick) {
+  {
+    const FixedDriveTable drives({{'c', "/", "", true, ""}});
+    PosixProcesses processes(drives);
+    const auto self = Listed(processes, static_cast<std::uint32_t>(::getpid()));
+    if (!self || !self->identity || !self->identity->uniqueNumber) {
+      GTEST_SKIP() << "this kernel gives process descriptors no inodes of their own (pidfs, Linux 6.9 and later)";
     }
-    if (!Running(newcomer)) return problems + "the newcomer was ended by the stale row";
-    if (processes.Terminate(now->processId, *now->startTime, 0) != kErrorSuccess) problems += "its own row did not end it; ";
-    int status = 0;
-    ::waitpid(newcomer, &status, 0);
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) problems += "the newcomer did not end by its own row";
-    return problems;
+  }
+  TempFolder procRoot;
+  const FixedDriveTable drives({{'c', "/", "", true, ""}});
+  PrivateProcessNamespace space;
+  const auto failure = space.Run(procRoot.Path().string(), [&]() -> std::string {
+    PosixProcesses processes(drives, procRoot.Path().string());
+    // A busy machine may let a tick pass between the two starts: then again, on the same number.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      if (!PrivateProcessNamespace::NextProcessGets(procRoot.Path().string(), 100)) return "ns_last_pid refused";
+      const pid_t listedPid = StartWaiter();
+      std::vector<ProcessEntry> entries;
+      processes.Snapshot(entries);
+      const ProcessEntry* listed = RowOf(entries, listedPid);
+      if (listed == nullptr || !listed->identity || !listed->identity->uniqueNumber) {
+        return "the first child is not listed with a unique number";
+      }
+      const ProcessEntry row = *listed;
+      ::kill(listedPid, SIGKILL);
+      ::waitpid(listedPid, nullptr, 0);
+      if (!PrivateProcessNamespace::NextProcessGets(procRoot.Path().string(), listedPid)) return "ns_last_pid refused";
+      const pid_t newcomer = StartWaiter();
+      if (newcomer != listedPid) return "the next child got " + std::to_string(newcomer) + ", not " + std::to_string(listedPid);
+      processes.Snapshot(entries);
+      const ProcessEntry* now = RowOf(entries, newcomer);
+      if (now == nullptr || !now->identity) return "the newcomer is not listed with an identity";
+      if (now->identity->startTime != row.identity->startTime) {
+        ::kill(newcomer, SIGKILL);
+        ::waitpid(newcomer, nullptr, 0);
+        continue;
+      }
+      if (now->identity->uniqueNumber == row.identity->uniqueNumber) return "the newcomer has the listed unique number";
+      return StaleRowLeavesTheNewcomer(processes, row, newcomer);
+    }
+    return "no newcomer started within the listed process's clock tick in 1000 tries";
   });
   if (!failure) GTEST_SKIP() << "cannot make a private PID namespace here (" << space.skipReason << ")";
   EXPECT_EQ(*failure, "");
@@ -393,7 +463,12 @@ TEST_F(FixtureProcessTableTest, SnapshotListsEachProcessFolderOnceByItsFileName)
   std::vector<ProcessEntry> entries;
   ASSERT_TRUE(processes_.Snapshot(entries));
   std::map<std::uint32_t, std::pair<std::string, std::optional<std::uint64_t>>> listed;
-  for (const auto& entry : entries) listed.emplace(entry.processId, std::pair(entry.exeFile, entry.startTime));
+  for (const auto& entry : entries) {
+    listed.emplace(entry.processId,
+                   std::pair(entry.exeFile, entry.identity ? std::optional(entry.identity->startTime) : std::nullopt));
+    // The folders of a tree laid out like /proc are no processes: no descriptor names them.
+    EXPECT_FALSE(entry.identity && entry.identity->uniqueNumber) << entry.processId;
+  }
   EXPECT_EQ(entries.size(), listed.size());
   const std::map<std::uint32_t, std::pair<std::string, std::optional<std::uint64_t>>> expected{
       {100, {"systemd", 1000}},
@@ -455,7 +530,7 @@ TEST_F(FixtureProcessTableTest, ARowsPathIsThatOfTheProcessTheSnapshotListed) {
 TEST(PosixProcessesNoTable, AMissingTableGivesNoSnapshot) {
   FixedDriveTable drives({{'c', "/", "", true, ""}});
   PosixProcesses processes(drives, "/nonexistent/proc");
-  std::vector<ProcessEntry> entries{{1, "stale", 1}};
+  std::vector<ProcessEntry> entries{{1, "stale", ProcessIdentity{1, 2}}};
   EXPECT_FALSE(processes.Snapshot(entries));
   EXPECT_TRUE(entries.empty());
 }

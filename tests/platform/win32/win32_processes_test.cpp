@@ -73,8 +73,9 @@ TEST(Win32ProcessesTest, AChildIsListedWithItsNameAndPathAndEndsWithExitCodeZero
   const auto* listed = Find(entries, child.id());
   ASSERT_NE(listed, nullptr);
   EXPECT_EQ(Lower(listed->exeFile), "marvesk_sleeper.exe");
-  ASSERT_TRUE(listed->startTime) << "its creation time";
-  const std::uint64_t created = *listed->startTime;
+  ASSERT_TRUE(listed->identity) << "its creation time";
+  EXPECT_FALSE(listed->identity->uniqueNumber) << "Windows gives none";
+  const ProcessIdentity created = *listed->identity;
   // A process just created has no modules until its loader has run.
   std::string path;
   for (int wait = 0; wait < 500 && !processes.MainModulePath(child.id(), path); ++wait) Sleep(10);
@@ -100,10 +101,11 @@ TEST(Win32ProcessesTest, EndTaskLeavesAProcessCreatedAtAnotherTime) {
   std::vector<ProcessEntry> entries;
   ASSERT_TRUE(processes.Snapshot(entries));
   const auto* listed = Find(entries, child.id());
-  ASSERT_TRUE(listed != nullptr && listed->startTime);
+  ASSERT_TRUE(listed != nullptr && listed->identity);
   // A row made for a process that had this identifier before the child.
-  for (const std::uint64_t otherTime : {*listed->startTime - 1, *listed->startTime + 1}) {
-    EXPECT_EQ(processes.Terminate(child.id(), otherTime, 0), kErrorInvalidParameter);
+  const std::uint64_t created = listed->identity->startTime;
+  for (const std::uint64_t otherTime : {created - 1, created + 1}) {
+    EXPECT_EQ(processes.Terminate(child.id(), ProcessIdentity{otherTime, std::nullopt}, 0), kErrorInvalidParameter);
     DWORD exitCode = 0;
     EXPECT_FALSE(child.EndsWithin(0, exitCode)) << "still running";
   }

@@ -150,31 +150,42 @@ TEST_F(AutorunKillerWindowTest, AnotherVolumeUnderThePickedLetterIsNotTouched) {
   EXPECT_EQ(platform_.messageBoxes.Last().text, "Autorun.inf folder not found");
 }
 
-TEST_F(AutorunKillerWindowTest, TheDriveListReadsTheDrivesAgainWhenItDropsDownKeepingThePickedEntry) {
+TEST_F(AutorunKillerWindowTest, TheDriveListShowsTheDrivesAsTheyAreEachTimeItDropsDown) {
   auto* drives = Find<ui::DriveComboBox>(&Window(), "Drive1");
   ASSERT_EQ(drives->currentText(), "d: [STICK]");
-  // A stick arrives, and another volume takes d: from the one picked.
+  const auto drawn = [&] {
+    drives->showPopup();
+    QStringList texts;
+    for (int i = 0; i < drives->count(); ++i) texts << drives->itemText(i);
+    drives->hidePopup();
+    return texts;
+  };
+  // A stick arrives: the pick stays.
   platform_.drives.drives.push_back({'f', "f: [NEW]", "NEW"});
+  EXPECT_EQ(drawn(), (QStringList{"c:", "d: [STICK]", "e: [BACKUP]", "f: [NEW]"}));
+  EXPECT_EQ(drives->currentText(), "d: [STICK]");
+
+  // Another volume takes d: from the one picked: the list shows it, and the gone pick stays the
+  // pick, dimmed, out of the list.
   platform_.drives.drives[1] = {'d', "d: [OTHER]", "OTHER"};
-  drives->showPopup();
-  drives->hidePopup();
-  QStringList texts;
-  for (int i = 0; i < drives->count(); ++i) texts << drives->itemText(i);
-  EXPECT_EQ(texts, (QStringList{"c:", "d: [STICK]", "e: [BACKUP]", "f: [NEW]"}));
-  EXPECT_EQ(drives->currentText(), "d: [STICK]") << "the pick stays as it was picked";
+  EXPECT_EQ(drawn(), (QStringList{"c:", "d: [OTHER]", "e: [BACKUP]", "f: [NEW]"}));
+  EXPECT_EQ(drives->currentIndex(), -1);
+  EXPECT_EQ(drives->placeholderText(), "d: [STICK]");
   EXPECT_EQ(Label1(), "d:");
   platform_.files.entries["d:\\autorun.inf"] = {kDirectory, {}};
   platform_.messageBoxes.Answer(MessageAnswer::Ok);
   Click(Find<QPushButton>(&Window(), "cmdHapus"));
   EXPECT_TRUE(platform_.commands.calls.empty()) << "STICK is gone: OTHER is not touched";
+  EXPECT_EQ(platform_.messageBoxes.Last().text, "Autorun.inf folder not found");
 
-  // Once another drive is picked, the next reading lists d: as it is now.
-  drives->setCurrentIndex(3);
-  EXPECT_EQ(Label1(), "f:");
-  drives->showPopup();
-  drives->hidePopup();
-  EXPECT_EQ(drives->itemText(1), "d: [OTHER]");
-  EXPECT_EQ(drives->currentText(), "f: [NEW]");
+  // Picked from the list, the new d: is a choice of its own.
+  drives->setCurrentIndex(1);
+  EXPECT_EQ(Label1(), "d:");
+  EXPECT_EQ(drawn(), (QStringList{"c:", "d: [OTHER]", "e: [BACKUP]", "f: [NEW]"}));
+  EXPECT_EQ(drives->currentText(), "d: [OTHER]");
+  platform_.messageBoxes.Answer(MessageAnswer::Cancel);
+  Click(Find<QPushButton>(&Window(), "cmdHapus"));
+  EXPECT_EQ(platform_.messageBoxes.Last().title, "Confirmation");
 }
 
 TEST_F(AutorunKillerWindowTest, AFolderLeftBehindIsReportedAsNotDeleted) {

@@ -3,9 +3,11 @@
 #include <QTest>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "explorer_window_fixture.h"
+#include "support/mount_info_fixture.h"
 #include "tools/explorer/properties_model.h"
 
 namespace marvesk::tools::explorer {
@@ -252,6 +254,79 @@ TEST_F(ExplorerDrivesTest, AFileDeletedDuringAFillShowsAsListed) {
   PickFilter(0);  // read again: b.txt is gone from rows and labels alike
   EXPECT_EQ(Paths(), (Strings{"C:\\three\\a.txt", "C:\\three\\c.txt"}));
   EXPECT_EQ(Labels().fileNum, " 2 item(s) in directory.");
+}
+
+// The File Explorer over the Linux drive table, its mounts given step by step.
+class ExplorerRemountTest : public ::testing::Test {
+ protected:
+  ExplorerRemountTest()
+      : files_(mounts_, c_ / "prog/marvesk"),
+        drives_(mounts_),
+        window_(ui::Services{platform_.registry, platform_.messageBoxes, platform_.commonControls, files_, drives_,
+                             platform_.shell, platform_.processes, platform_.commands}) {}
+
+  QComboBox* Drives() { return testing::Find<QComboBox>(&window_, "Drive1"); }
+
+  std::vector<std::string> Drawn() {
+    Drives()->showPopup();
+    std::vector<std::string> texts;
+    for (int i = 0; i < Drives()->count(); ++i) texts.push_back(Drives()->itemText(i).toStdString());
+    Drives()->hidePopup();
+    return texts;
+  }
+
+  void Pick(const QString& text) {
+    const int index = Drives()->findText(text);
+    ASSERT_GE(index, 0) << "no drive " << text.toStdString();
+    Drives()->setCurrentIndex(index);
+  }
+
+  Strings Paths() {
+    Strings paths;
+    const auto* rows = testing::Find<QTreeView>(&window_, "PropertiesList")->model();
+    for (int row = 0; row < rows->rowCount(); ++row) paths.push_back(rows->index(row, 0).data().toString().toStdString());
+    return paths;
+  }
+
+  testing::TempFolder c_;
+  testing::MountInfoFixture mounts_{c_.Path().string()};
+  platform::posix::PosixFiles files_;
+  platform::posix::PosixDrives drives_;
+  testing::FakePlatform platform_;
+  frmBrowse window_;
+};
+
+// f: [STICK2] is shown; both sticks go and come back in the other order. Each time it drops
+// down, the drive list shows what is mounted, each volume once; the files stay those of the pick
+// until another drive is picked, and each stick's drive then lists its own files.
+TEST_F(ExplorerRemountTest, TheDriveListShowsWhatIsMountedAfterEachStep) {
+  const auto steps = testing::SticksMountedAgainInTheOtherOrder();
+  std::ofstream(mounts_.RootOf("STICK1") + "/one.txt") << "1";
+  std::ofstream(mounts_.RootOf("STICK2") + "/two.txt") << "2";
+  mounts_.Mount(steps[0].mounts);
+  window_.Load();
+  window_.show();
+  EXPECT_EQ(Drawn(), steps[0].listed);
+  Pick("f: [STICK2]");
+  ASSERT_EQ(Paths(), Strings{"F:\\two.txt"});
+
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    mounts_.Mount(step.mounts);
+    EXPECT_EQ(Drawn(), step.listed);
+    const bool stick2Mounted = step.listed.back() == "f: [STICK2]";
+    EXPECT_EQ(Drives()->currentText(), stick2Mounted ? "f: [STICK2]" : "");
+    EXPECT_EQ(Drives()->placeholderText(), stick2Mounted ? "" : "f: [STICK2]") << "the gone pick, dimmed";
+    EXPECT_EQ(Paths(), Strings{"F:\\two.txt"});
+    EXPECT_TRUE(platform_.messageBoxes.Shown().empty());
+  }
+
+  Pick("e: [STICK2]");
+  EXPECT_EQ(Paths(), Strings{"E:\\two.txt"});
+  Pick("f: [STICK1]");
+  EXPECT_EQ(Paths(), Strings{"F:\\one.txt"});
+  EXPECT_EQ(Drawn(), steps.back().listed);
+  EXPECT_EQ(Drives()->currentText(), "f: [STICK1]");
 }
 
 }  // namespace

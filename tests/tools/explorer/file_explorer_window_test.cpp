@@ -202,6 +202,38 @@ TEST_F(ExplorerWindowTest, NamesWindowsCannotHoldAreEnteredAndOpenedAsListed) {
   EXPECT_EQ(platform_.shell.calls[0].file, "C:\\bs\xEF\x81\x9C" "dir\\x\xEF\x81\x9Cy.txt");
 }
 
+// "x\y.txt" shows as x, U+F05C, y.txt; a name that holds U+F05C itself shows it after U+F000.
+// The two rows act on their own files, and a folder whose name holds U+F03A is entered.
+TEST_F(ExplorerWindowTest, ANameHoldingAPrivateUseCharacterIsARowOfItsOwn) {
+  c_.Write("pair/x\\y.txt", "back");
+  c_.Write("pair/x\xEF\x81\x9Cy.txt", "private");
+  c_.Write("in\xEF\x80\xBAside/inner.txt", "x");
+  c_.Write("in:side/wrong.txt", "x");
+  Open();
+  EnterFolder("pair");
+  const std::string mapped = "C:\\pair\\x\xEF\x81\x9Cy.txt", own = "C:\\pair\\x\xEF\x80\x80\xEF\x81\x9Cy.txt";
+  ASSERT_EQ(Paths(), (Strings{own, mapped}));
+  EXPECT_EQ(Row(0)[1], "7 Bytes");
+  EXPECT_EQ(Row(1)[1], "4 Bytes");
+  for (const int row : {0, 1}) {
+    SelectRow(row);
+    Click(Get<QPushButton>("cmdRemove"));
+  }
+  ASSERT_EQ(platform_.shell.calls.size(), 2u);
+  EXPECT_EQ(platform_.shell.calls[0].file, own);
+  EXPECT_EQ(platform_.shell.calls[1].file, mapped);
+  platform::FileFacts facts;
+  ASSERT_EQ(posixFiles_.GetFacts(own, facts), platform::kErrorSuccess);
+  EXPECT_EQ(facts.length, 7u) << "the file that holds U+F05C";
+  ASSERT_EQ(posixFiles_.GetFacts(mapped, facts), platform::kErrorSuccess);
+  EXPECT_EQ(facts.length, 4u) << "the file that holds a backslash";
+
+  Open();
+  EnterFolder(QString::fromUtf8("in\xEF\x80\x80\xEF\x80\xBAside"));
+  EXPECT_EQ(Get<FolderListBox>("Dir1")->Path(), "C:\\in\xEF\x80\x80\xEF\x80\xBAside");
+  EXPECT_EQ(Paths(), Strings{"C:\\in\xEF\x80\x80\xEF\x80\xBAside\\inner.txt"});
+}
+
 TEST_F(ExplorerWindowTest, EachOpeningStartsAfresh) {
   c_.Write("root.txt", "x");
   c_.Write("sub/.hidden", "x");

@@ -55,28 +55,32 @@ TEST(ProcessIdOfTest, OnlyPlainDecimalDigitsWithinThirtyTwoBits) {
 }
 
 TEST(EndTaskTest, EndsOnlyTheProcessTheRowWasMadeFor) {
+  using platform::ProcessIdentity;
   constexpr std::uint64_t kListed = FakeProcesses::kStarted, kLater = FakeProcesses::kStarted + 1;
   const struct {
     const char* what;
     const char* processId;
-    std::optional<std::uint64_t> rowStartTime;
+    std::optional<ProcessIdentity> row;
     bool ended;
     bool asked;  // whether the platform was asked at all
   } cases[] = {
-      {"the listed process", "4012", kListed, true, true},
-      {"gone since the listing", "4013", kListed, false, true},
-      {"its number taken by a later process", "5000", kListed, false, true},
-      {"refused", "4", kListed, false, true},
-      {"start time never known", "4012", std::nullopt, false, false},
-      {"no identifier", "not a number", kListed, false, false},
+      {"the listed process", "4012", ProcessIdentity{kListed, 11}, true, true},
+      {"listed where the system gives no unique numbers", "4012", ProcessIdentity{kListed, std::nullopt}, true, true},
+      {"gone since the listing", "4013", ProcessIdentity{kListed, 11}, false, true},
+      {"its number taken by a later process", "5000", ProcessIdentity{kListed, std::nullopt}, false, true},
+      {"its number taken within the same clock tick", "6000", ProcessIdentity{kListed, 99}, false, true},
+      {"refused", "4", ProcessIdentity{kListed, 12}, false, true},
+      {"identity never known", "4012", std::nullopt, false, false},
+      {"no identifier", "not a number", ProcessIdentity{kListed, 11}, false, false},
   };
   for (const auto& each : cases) {
     FakeProcesses processes;
-    processes.processes = {{4012, "explorer.exe", std::nullopt},
-                           {4, "System", std::nullopt, false},
-                           {5000, "notepad.exe", std::nullopt, true, kLater}};
+    processes.processes = {{4012, "explorer.exe", std::nullopt, true, kListed, 11},
+                           {4, "System", std::nullopt, false, kListed, 12},
+                           {5000, "notepad.exe", std::nullopt, true, kLater, 13},
+                           {6000, "calc.exe", std::nullopt, true, kListed, 14}};
     const auto before = processes.processes.size();
-    EXPECT_EQ(EndTask(processes, each.processId, each.rowStartTime), each.ended) << each.what;
+    EXPECT_EQ(EndTask(processes, each.processId, each.row), each.ended) << each.what;
     EXPECT_EQ(processes.processes.size(), before - (each.ended ? 1 : 0)) << each.what << ": no other process ends";
     using Asked = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
     const Asked asked = each.asked ? Asked{{*ProcessIdOf(each.processId), 0}} : Asked{};

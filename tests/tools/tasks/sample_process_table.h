@@ -9,8 +9,9 @@
 
 namespace marvesk::tools::tasks {
 
+// Each process has a unique number of its own: 7000 plus its place in the table.
 inline std::vector<testing::FakeProcesses::Process> SampleProcesses() {
-  return {
+  std::vector<testing::FakeProcesses::Process> table{
       {0, "[System Process]", std::nullopt, false, std::nullopt},  // its creation time cannot be read
       {4, "System", std::nullopt},
       {388, "smss.exe", "\\SystemRoot\\System32\\smss.exe"},
@@ -21,20 +22,26 @@ inline std::vector<testing::FakeProcesses::Process> SampleProcesses() {
       {4012, "explorer.exe", "C:\\WINDOWS\\explorer.exe"},
       {4294967292u, "high.exe", ""},
   };
+  for (std::size_t i = 0; i < table.size(); ++i) table[i].uniqueNumber = 7000 + i;
+  return table;
+}
+
+// The identity of the process at that place of SampleProcesses.
+inline platform::ProcessIdentity SampleIdentity(std::size_t place) {
+  return {testing::FakeProcesses::kStarted, 7000 + place};
 }
 
 inline std::vector<ProcessRow> SampleRows() {
-  constexpr auto kStarted = testing::FakeProcesses::kStarted;
   return {
       {"[System Process]", "0", "[Protected]", std::nullopt},
-      {"System", "4", "[Protected]", kStarted},
-      {"smss.exe", "388", "[Protected]", kStarted},
-      {"csrss.exe", "512", "[Protected]", kStarted},
-      {"winlogon.exe", "620", "\\systemroot\\system32\\winlogon.exe", kStarted},
-      {"lsass.exe", "700", "\\\\?\\C:\\WINDOWS\\system32\\lsass.exe", kStarted},
-      {"", "1888", "C:\\Program Files\\Nameless\\nameless.exe", kStarted},
-      {"explorer.exe", "4012", "C:\\WINDOWS\\explorer.exe", kStarted},
-      {"high.exe", "4294967292", "[Protected]", kStarted},
+      {"System", "4", "[Protected]", SampleIdentity(1)},
+      {"smss.exe", "388", "[Protected]", SampleIdentity(2)},
+      {"csrss.exe", "512", "[Protected]", SampleIdentity(3)},
+      {"winlogon.exe", "620", "\\systemroot\\system32\\winlogon.exe", SampleIdentity(4)},
+      {"lsass.exe", "700", "\\\\?\\C:\\WINDOWS\\system32\\lsass.exe", SampleIdentity(5)},
+      {"", "1888", "C:\\Program Files\\Nameless\\nameless.exe", SampleIdentity(6)},
+      {"explorer.exe", "4012", "C:\\WINDOWS\\explorer.exe", SampleIdentity(7)},
+      {"high.exe", "4294967292", "[Protected]", SampleIdentity(8)},
   };
 }
 

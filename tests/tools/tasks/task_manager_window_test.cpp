@@ -34,17 +34,15 @@ class TaskManagerWindowTest : public ::testing::Test {
     list_ = Find<QTreeView>(window_.get(), "ListView1");
   }
 
-  // What the list shows: sub-items 1 to 3 of each row, and the start time it keeps; the hidden
+  // What the list shows: sub-items 1 to 3 of each row, and the identity it keeps; the hidden
   // main text must stay empty.
   std::vector<ProcessRow> Rows() const {
     std::vector<ProcessRow> rows;
-    const auto* model = list_->model();
+    const auto* model = qobject_cast<const ProcessListModel*>(list_->model());
     for (int row = 0; row < model->rowCount(); ++row) {
       EXPECT_EQ(model->index(row, 0).data().toString(), QString()) << "row " << row;
       const auto text = [&](int column) { return model->index(row, column).data().toString().toStdString(); };
-      const QVariant startTime = model->index(row, 2).data(ProcessListModel::kStartTimeRole);
-      rows.push_back({text(1), text(2), text(3),
-                      startTime.isValid() ? std::optional<std::uint64_t>(startTime.toULongLong()) : std::nullopt});
+      rows.push_back({text(1), text(2), text(3), model->Row(row)->identity});
     }
     return rows;
   }
@@ -197,6 +195,12 @@ TEST_F(TaskManagerWindowTest, EndTaskThatEndsNothingReloadsWithoutAMessage) {
          table.push_back({4012, "notepad.exe", "C:\\WINDOWS\\notepad.exe", true, testing::FakeProcesses::kStarted + 1});
        },
        "notepad.exe"},
+      {"its number taken within the same clock tick",
+       [](Table& table) {
+         table.erase(table.begin() + 7);
+         table.push_back({4012, "notepad.exe", "C:\\WINDOWS\\notepad.exe", true, testing::FakeProcesses::kStarted, 9999});
+       },
+       "notepad.exe"},
   };
   for (const auto& each : cases) {
     platform_.processes = {};
@@ -275,7 +279,7 @@ TEST_F(TaskManagerWindowTest, RefreshDropsEndedProcessesAndAddsNewOnes) {
   Click(Find<QPushButton>(window_.get(), "Button2"));
   auto expected = SampleRows();
   expected.erase(expected.begin() + 2);
-  expected.push_back({"notepad.exe", "5120", "C:\\WINDOWS\\notepad.exe", testing::FakeProcesses::kStarted});
+  expected.push_back({"notepad.exe", "5120", "C:\\WINDOWS\\notepad.exe", platform::ProcessIdentity{testing::FakeProcesses::kStarted}});
   EXPECT_EQ(Rows(), expected);
 }
 
