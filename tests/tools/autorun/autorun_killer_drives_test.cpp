@@ -31,7 +31,7 @@ class AutorunKillerDrivesTest : public ::testing::Test {
     if (!window_) {
       window_ = std::make_unique<frmAuto>(ui::Services{platform_.registry, platform_.messageBoxes,
                                                        platform_.commonControls, files_, drives_, platform_.shell,
-                                                       platform_.processes, platform_.commands});
+                                                       platform_.processes, platform_.commands, platform_.elevation});
       window_->show();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     }

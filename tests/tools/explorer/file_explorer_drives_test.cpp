@@ -263,7 +263,7 @@ class ExplorerRemountTest : public ::testing::Test {
       : files_(mounts_, c_ / "prog/marvesk"),
         drives_(mounts_),
         window_(ui::Services{platform_.registry, platform_.messageBoxes, platform_.commonControls, files_, drives_,
-                             platform_.shell, platform_.processes, platform_.commands}) {}
+                             platform_.shell, platform_.processes, platform_.commands, platform_.elevation}) {}
 
   QComboBox* Drives() { return testing::Find<QComboBox>(&window_, "Drive1"); }
 
