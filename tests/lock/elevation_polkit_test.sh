@@ -211,7 +211,7 @@ shot "$locked" consented_lock
 said=$(box_text "$locked")
 [[ "$said" == *"USB Port has been locked by Marvesk"* ]] || fail "the Locked box says: $said"
 [ "$(lock_state)" = locked ] || fail "after the consented lock the state is '$(lock_state)'"
-grep -q '^blacklist usb_storage' /etc/modprobe.d/marvesk-usb-storage.conf || fail "the lock wrote no blacklist"
+grep -q '^blacklist usb-storage' /etc/modprobe.d/marvesk-usb-storage.conf || fail "the lock wrote no blacklist"
 keys "$locked" Return
 echo "consented lock: ok"
 
