@@ -120,7 +120,7 @@ int main(int argc, char* argv[]) {
   ui::QtMessageBoxes messageBoxes;
   shell::PasswordStore passwords(backends.Registry());
   WriteStart(backends.Registry(), lock::kUnlockedStart);
-  shell::Form1 mainWindow(backends.Services(messageBoxes), passwords);
+  shell::Form1 mainWindow(backends.Services(messageBoxes), passwords, backends.ChangeNotifications());
 
   QTimer login;
   QObject::connect(&login, &QTimer::timeout, [&] {

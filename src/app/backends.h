@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/change_notifications.h"
 #include "platform/console.h"
 #include "platform/registry.h"
 #include "ui/services.h"
@@ -21,6 +22,8 @@ class Backends {
 
   platform::Registry& Registry();
   platform::Console& Console();
+  // Tells when the lock values may have changed.
+  platform::ChangeNotifications& ChangeNotifications();
   // What outside the registry holds the lock values (on Linux, modprobe files of others).
   std::vector<std::string> LockHolders();
   ui::Services Services(platform::MessageBoxes& messageBoxes);

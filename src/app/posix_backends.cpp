@@ -1,7 +1,9 @@
 #include "app/backends.h"
 #include "platform/posix/drive_table.h"
 #include "platform/posix/kernel_modules/kernel_module_policy.h"
+#include "platform/posix/kernel_modules/modprobe_config.h"
 #include "platform/posix/kernel_modules/system_values_registry.h"
+#include "platform/posix/posix_change_notifications.h"
 #include "platform/posix/posix_commands.h"
 #include "platform/posix/posix_common_controls.h"
 #include "platform/posix/posix_console.h"
@@ -24,6 +26,16 @@ KernelModulePolicy::Setup KernelSetup(const RegistryHive& hive, ModuleUnloader& 
   return {hive.Folder() + "/root", hive.IsAdministrator(), nullptr};
 }
 
+// What the lock values are read from: modprobe's configuration folders, and the hive (its
+// database, and the log a commit in WAL mode goes to first). Every change there is notified.
+std::vector<WatchedFolder> LockValueFolders(const RegistryHive& hive) {
+  std::vector<WatchedFolder> folders;
+  const std::string root = hive.Folder() == RegistryHive::kSystemFolder ? "" : hive.Folder() + "/root";
+  for (auto& folder : ModprobeConfigFolders(root)) folders.push_back({std::move(folder), {}});
+  folders.push_back({hive.Folder(), {"HKEY_LOCAL_MACHINE.sqlite", "HKEY_LOCAL_MACHINE.sqlite-wal"}});
+  return folders;
+}
+
 }  // namespace
 
 struct Backends::Parts {
@@ -32,6 +44,8 @@ struct Backends::Parts {
   KmodModuleUnloader unloader;
   KernelModulePolicy kernelPolicy{KernelSetup(hive, unloader)};
   SystemValuesRegistry registry{hive, kernelPolicy, hive.IsAdministrator()};
+  // Made for the window only: the command line has nothing to follow.
+  std::unique_ptr<PosixChangeNotifications> changes;
   PosixConsole console;
   PosixCommonControls commonControls;
   PosixFiles files{driveTable};
@@ -46,6 +60,10 @@ Backends::~Backends() = default;
 
 platform::Registry& Backends::Registry() { return parts_->registry; }
 platform::Console& Backends::Console() { return parts_->console; }
+platform::ChangeNotifications& Backends::ChangeNotifications() {
+  if (!parts_->changes) parts_->changes = std::make_unique<PosixChangeNotifications>(LockValueFolders(parts_->hive));
+  return *parts_->changes;
+}
 
 std::vector<std::string> Backends::LockHolders() {
   std::vector<std::string> holders;
