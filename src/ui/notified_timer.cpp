@@ -15,8 +15,8 @@ void Drop(QObject* waiter) {
 }  // namespace
 
 NotifiedTimer::NotifiedTimer(platform::ChangeNotifications& changes, QObject* parent)
-    : QObject(parent), changes_(changes) {
-  connect(&safety_, &QTimer::timeout, this, &NotifiedTimer::SafetyTick);
+    : QObject(parent), changes_(changes), safety_(new QTimer(this)) {
+  connect(safety_, &QTimer::timeout, this, &NotifiedTimer::SafetyTick);
 }
 
 NotifiedTimer::~NotifiedTimer() = default;
@@ -28,7 +28,7 @@ void NotifiedTimer::SetEnabled(bool enabled) {
     Drop(waiter_);
     waiter_ = nullptr;
     waited_ = platform::kNoWaitHandle;
-    safety_.stop();
+    safety_->stop();
     return;
   }
   // What was notified before is in the first tick's read.
@@ -49,9 +49,9 @@ void NotifiedTimer::Follow() {
   }
   const int tick = changes_.SafetyTickMs();
   if (tick <= 0) {
-    safety_.stop();
-  } else if (!safety_.isActive() || safety_.interval() != tick) {
-    safety_.start(tick);
+    safety_->stop();
+  } else if (!safety_->isActive() || safety_->interval() != tick) {
+    safety_->start(tick);
   }
 }
 

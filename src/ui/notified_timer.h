@@ -34,7 +34,7 @@ class NotifiedTimer final : public QObject {
   bool enabled_ = false;
   QObject* waiter_ = nullptr;  // waits on the handle for as long as it is the platform's
   platform::WaitHandle waited_ = platform::kNoWaitHandle;
-  QTimer safety_;
+  QTimer* safety_;
 };
 
 }  // namespace marvesk::ui

@@ -22,7 +22,8 @@ class FakeChangeNotifications final : public platform::ChangeNotifications {
   int SafetyTickMs() const override { return safetyTickMs; }
 
   int safetyTickMs = 0;
-  int takes = 0;  // calls of TakeChanges
+  bool concerning = true;  // what is notified concerns the state
+  int takes = 0;           // calls of TakeChanges
 
  private:
   platform::WaitHandle handle_ = platform::kNoWaitHandle;

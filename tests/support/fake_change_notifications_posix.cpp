@@ -21,7 +21,7 @@ void FakeChangeNotifications::Notify() {
 bool FakeChangeNotifications::TakeChanges() {
   ++takes;
   std::uint64_t count = 0;
-  return ::read(static_cast<int>(handle_), &count, sizeof count) == sizeof count && count > 0;
+  return ::read(static_cast<int>(handle_), &count, sizeof count) == sizeof count && count > 0 && concerning;
 }
 
 }  // namespace marvesk::testing

@@ -16,7 +16,7 @@ bool FakeChangeNotifications::TakeChanges() {
   const auto event = reinterpret_cast<HANDLE>(handle_);
   const bool signalled = WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
   ResetEvent(event);
-  return signalled;
+  return signalled && concerning;
 }
 
 }  // namespace marvesk::testing

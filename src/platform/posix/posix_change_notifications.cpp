@@ -168,13 +168,28 @@ bool PosixChangeNotifications::TakeChanges() {
   if (notify_ < 0) return true;  // nothing tells: every look may find a change
   bool changed = false, rewatch = blind_;
   alignas(inotify_event) char events[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+  // Watching anew gives back the watches no longer needed, and the kernel acknowledges each at
+  // once: read those too, so that the handle is quiet when this returns.
+  for (int round = 0; round < 3; ++round) {
+    if (round > 0) {
+      if (!rewatch) break;
+      Rewatch();
+      rewatch = false;
+    }
+    if (!TakeEvents(events, sizeof events, changed, rewatch)) break;
+  }
+  if (rewatch) Rewatch();
+  return changed;
+}
+
+bool PosixChangeNotifications::TakeEvents(char* events, std::size_t size, bool& changed, bool& rewatch) {
   for (;;) {
-    const ssize_t got = ::read(notify_, events, sizeof events);
+    const ssize_t got = ::read(notify_, events, size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) break;
+    if (got < 0 && errno == EAGAIN) return true;
     if (got <= 0) {  // cannot happen with a buffer this size; look at everything again
       changed = rewatch = true;
-      break;
+      return false;
     }
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(events + at);
@@ -189,8 +204,6 @@ bool PosixChangeNotifications::TakeChanges() {
       for (const auto& watch : found->second) changed = Concerns(watch, event->mask, name, rewatch) || changed;
     }
   }
-  if (rewatch) Rewatch();
-  return changed;
 }
 
 }  // namespace marvesk::platform::posix

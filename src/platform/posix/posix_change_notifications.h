@@ -41,6 +41,8 @@ class PosixChangeNotifications final : public ChangeNotifications {
   };
 
   void Rewatch();
+  // Reads what the descriptor holds; false when it could not be read.
+  bool TakeEvents(char* events, std::size_t size, bool& changed, bool& rewatch);
   bool Concerns(const Watch& watch, std::uint32_t mask, const char* name, bool& rewatch) const;
 
   std::vector<WatchedFolder> folders_;
