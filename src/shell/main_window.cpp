@@ -133,8 +133,8 @@ bool Form1::Load() {
     Timer1->SetEnabled(false);
     return false;
   }
-  // The hidden gate's text box would blink its caret twice a second for good: hiding its window
-  // takes the focus away without telling the box.
+  // The hidden gate's text box would blink its caret twice a second for good where hiding its
+  // window takes the focus away without telling the box (Qt's offscreen platform does).
   for (QLineEdit* box : passwordDialog_->findChildren<QLineEdit*>()) {
     QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(box, &focusOut);

@@ -5,7 +5,7 @@
 namespace marvesk::ui {
 namespace {
 
-// A waiter may be the sender of the signal being handled: it goes once that has returned.
+// The old waiter may be the sender of the signal being handled: it goes once that has returned.
 void Drop(QObject* waiter) {
   if (waiter == nullptr) return;
   waiter->blockSignals(true);
@@ -25,9 +25,8 @@ void NotifiedTimer::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
   if (!enabled) {
-    Drop(waiter_);
-    waiter_ = nullptr;
-    waited_ = platform::kNoWaitHandle;
+    // The wait goes on, taking what comes without a tick: a handle left ready would wake the
+    // loop again and again.
     safety_->stop();
     return;
   }
@@ -42,12 +41,12 @@ void NotifiedTimer::SetEnabled(bool enabled) {
 // Waits on the handle and keeps the safety tick the platform asks for now.
 void NotifiedTimer::Follow() {
   const platform::WaitHandle handle = changes_.Handle();
-  if (handle != waited_ || (waiter_ == nullptr && handle != platform::kNoWaitHandle)) {
+  if (handle != waited_) {
     Drop(waiter_);
     waiter_ = handle == platform::kNoWaitHandle ? nullptr : WaitOnHandle(handle, this, [this] { Ready(); });
     waited_ = handle;
   }
-  const int tick = changes_.SafetyTickMs();
+  const int tick = enabled_ ? changes_.SafetyTickMs() : 0;
   if (tick <= 0) {
     safety_->stop();
   } else if (!safety_->isActive() || safety_->interval() != tick) {
@@ -56,16 +55,16 @@ void NotifiedTimer::Follow() {
 }
 
 void NotifiedTimer::Ready() {
-  if (!enabled_) return;
   const bool changed = changes_.TakeChanges();
   Follow();
-  if (changed) emit Timer();
+  if (changed && enabled_) emit Timer();
 }
 
 void NotifiedTimer::SafetyTick() {
+  if (!enabled_) return;
   changes_.TakeChanges();  // and watches again what could not be watched
   Follow();
-  if (enabled_) emit Timer();
+  emit Timer();
 }
 
 }  // namespace marvesk::ui

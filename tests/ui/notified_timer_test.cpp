@@ -63,7 +63,6 @@ TEST_F(NotifiedTimerTest, DisabledItLetsChangesGo) {
   changes_.Notify();
   Settle();
   EXPECT_EQ(ticks_, 1);
-  EXPECT_EQ(changes_.takes, 1) << "only the one taken when it was enabled";
   timer_.SetEnabled(true);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticks_ == 2; }, 2000));
   Settle();
