@@ -16,8 +16,8 @@ class ChangeNotifications {
  public:
   virtual ~ChangeNotifications() = default;
 
-  // The handle to wait on; kNoWaitHandle when the system gives no notification (the safety tick
-  // alone then tells). It changes only when the notifications broke down.
+  // The handle to wait on, the same for the object's life; kNoWaitHandle when the system gives
+  // no notification (the safety tick alone then tells).
   virtual WaitHandle Handle() const = 0;
 
   // After the handle turned ready: takes what it holds and watches anew, so that a change made

@@ -3,16 +3,6 @@
 #include "ui/handle_waiter.h"
 
 namespace marvesk::ui {
-namespace {
-
-// The old waiter may be the sender of the signal being handled: it goes once that has returned.
-void Drop(QObject* waiter) {
-  if (waiter == nullptr) return;
-  waiter->blockSignals(true);
-  waiter->deleteLater();
-}
-
-}  // namespace
 
 NotifiedTimer::NotifiedTimer(platform::ChangeNotifications& changes, QObject* parent)
     : QObject(parent), changes_(changes), safety_(new QTimer(this)) {
@@ -40,11 +30,9 @@ void NotifiedTimer::SetEnabled(bool enabled) {
 
 // Waits on the handle and keeps the safety tick the platform asks for now.
 void NotifiedTimer::Follow() {
-  const platform::WaitHandle handle = changes_.Handle();
-  if (handle != waited_) {
-    Drop(waiter_);
-    waiter_ = handle == platform::kNoWaitHandle ? nullptr : WaitOnHandle(handle, this, [this] { Ready(); });
-    waited_ = handle;
+  if (!waiting_ && changes_.Handle() != platform::kNoWaitHandle) {
+    WaitOnHandle(changes_.Handle(), this, [this] { Ready(); });
+    waiting_ = true;
   }
   const int tick = enabled_ ? changes_.SafetyTickMs() : 0;
   if (tick <= 0) {

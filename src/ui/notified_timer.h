@@ -32,8 +32,7 @@ class NotifiedTimer final : public QObject {
 
   platform::ChangeNotifications& changes_;
   bool enabled_ = false;
-  QObject* waiter_ = nullptr;  // waits on the handle for as long as it is the platform's
-  platform::WaitHandle waited_ = platform::kNoWaitHandle;
+  bool waiting_ = false;  // on the handle, from the first enabling on
   QTimer* safety_;
 };
 
