@@ -126,8 +126,8 @@ void PosixChangeNotifications::Rewatch() {
   for (const auto& [inode, pathAndMask] : byInode) {
     const int wd = ::inotify_add_watch(notify_, pathAndMask.first.c_str(), pathAndMask.second);
     if (wd < 0) {
-      // ENOENT: gone since the look above, and its parent's watch tells when it comes back.
-      // Anything else (out of watches, no right to read the folder) leaves a change unseen.
+      // Gone since the look above, out of watches, no right to read the folder: a change there
+      // goes unseen until the safety tick watches anew.
       outOfSight = true;
       continue;
     }
