@@ -61,6 +61,8 @@ Backends::~Backends() = default;
 platform::Registry& Backends::Registry() { return parts_->registry; }
 platform::Console& Backends::Console() { return parts_->console; }
 platform::ChangeNotifications& Backends::ChangeNotifications() {
+  // Every part of the lock values lives in those folders: no safety tick. State read from sysfs
+  // (which inotify does not report) would need platform::kSafetyTickMs here.
   if (!parts_->changes) parts_->changes = std::make_unique<PosixChangeNotifications>(LockValueFolders(parts_->hive));
   return *parts_->changes;
 }
