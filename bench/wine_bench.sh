@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program under Wine, on a virtual display (Xvfb), in a prefix of its own:
-#   - what marvesk.exe and Wine's server cost while the main window sits idle for 10 s:
-#     wake-ups a second (voluntary context switches of all threads) and share of one core;
+#   - what marvesk.exe costs while the main window sits idle for 10 s, beside a
+#     minimal Qt dialog (minimal_dialog.exe): wake-ups a second (voluntary context switches of
+#     all threads) and share of one core;
 #   - how soon the main window shows a change made with `reg add` (wine_status_bench.exe).
 # The MinGW build must hold the benchmarks: cmake --preset mingw -DMARVESK_BENCHMARKS=ON.
 # Prints figures and asserts nothing.
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build/mingw}")
 rounds=${2:-50}
-for built in "$build/src/app/marvesk.exe" "$build/src/app/wine_status_bench.exe"; do
+for built in "$build/src/app/marvesk.exe" "$build/src/app/wine_status_bench.exe" "$build/src/app/minimal_dialog.exe"; do
   [ -f "$built" ] || { echo "needs $built: cmake --preset mingw -DMARVESK_BENCHMARKS=ON && cmake --build --preset mingw" >&2; exit 2; }
 done
 for tool in Xvfb xdotool wine wineserver; do
@@ -38,13 +39,6 @@ wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 wine reg add 'HKLM\SYSTEM\CurrentControlSet\Services\USBSTOR' /v Start /t REG_DWORD /d 3 /f >/dev/null 2>&1
 
-# This prefix's server: the one working in the folder Wine names after the prefix's device and inode.
-server_dir=/tmp/.wine-$(id -u)/server-$(printf '%x-%x' $(stat -c '%d %i' "$WINEPREFIX"))
-server=
-for pid in $(pgrep -x wineserver || true); do
-  [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$server_dir" ] && server=$pid
-done
-
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {printf "%d", s}'; }
 ran() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 
@@ -59,15 +53,19 @@ xdotool key Return
 xdotool search --sync --onlyvisible --name '^Marvesk 6.0$' >/dev/null
 sleep 2
 s0=$(switches $app); r0=$(ran $app)
-[ -n "$server" ] && { w0=$(switches $server); v0=$(ran $server); }
 sleep 10
 s1=$(switches $app); r1=$(ran $app)
-[ -n "$server" ] && { w1=$(switches $server); v1=$(ran $server); }
 printf "%-44s %10s %13s\n" "idle on the main window for 10 s" "wake-ups/s" "one core"
 awk -v s=$((s1 - s0)) -v ns=$((r1 - r0)) 'BEGIN {printf "%-44s %10.1f %12.3f%%\n", "marvesk.exe", s / 10, 100 * ns / 1e10}'
-if [ -n "$server" ]; then
-  awk -v s=$((w1 - w0)) -v ns=$((v1 - v0)) 'BEGIN {printf "%-44s %10.1f %12.3f%%\n", "Wine'"'"'s server", s / 10, 100 * ns / 1e10}'
-fi
+kill $app; wait $app 2>/dev/null || true
+wine "$build/src/app/minimal_dialog.exe" >/dev/null 2>&1 &
+app=$!
+xdotool search --sync --onlyvisible --name '^Minimal dialog$' >/dev/null
+sleep 2
+s0=$(switches $app); r0=$(ran $app)
+sleep 10
+s1=$(switches $app); r1=$(ran $app)
+awk -v s=$((s1 - s0)) -v ns=$((r1 - r0)) 'BEGIN {printf "%-44s %10.1f %12.3f%%\n", "a minimal Qt dialog (label and button)", s / 10, 100 * ns / 1e10}'
 kill $app; wait $app 2>/dev/null || true
 app=
 
