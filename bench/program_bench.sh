@@ -27,6 +27,7 @@ xvfb=$!
 hive=$(mktemp -d)
 app=
 stop() {
+  set +e  # everything below runs, whatever fails
   [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true

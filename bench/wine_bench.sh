@@ -25,6 +25,7 @@ Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$display_file" >/dev/nu
 xvfb=$!
 app=
 stop() {
+  set +e  # everything below runs, whatever fails
   [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
   wineserver -k >/dev/null 2>&1 || true
   kill "$xvfb" 2>/dev/null || true
