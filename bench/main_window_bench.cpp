@@ -1,21 +1,24 @@
-// The main window running on the emulated registry: how soon a value that another process
-// writes shows in the status, and what the window costs while it sits idle, beside an empty Qt
-// timer firing at the same rate.
-//   build/release/bench/main_window_bench [idle seconds, default 10]
-// It runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// The main window on the real backends, in a sandbox: how soon a change made outside shows in
+// the status, from the write that made it to the status label repainted with the new text.
+//   build/release/bench/main_window_bench [ROUNDS, default 50] [PROGRAM, default the built marvesk]
+// Two kinds of write, ROUNDS each, locking and unlocking in turn:
+//   - `marvesk --lock` / `--unlock` run as another process, as from a terminal, timed from its
+//     start (the command's own run time is printed beside: the window shows the change before
+//     the command has ended);
+//   - a file dropped into the sandbox's /etc/modprobe.d by hand (renamed into place, then
+//     removed), timed from the return of that call.
+// It runs on the display QT_QPA_PLATFORM and DISPLAY give (bench/program_bench.sh runs it on a
+// virtual X display), on the offscreen platform when none is set.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,133 +33,101 @@
 #include "shell/main_window.h"
 #include "shell/password_store.h"
 #include "ui/qt_message_boxes.h"
-#include "ui/win_timer.h"
+
+#include "paint_watch.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace marvesk;
-using Clock = std::chrono::steady_clock;
+using Clock = bench::Clock;
+using bench::Figures;
+using bench::Milliseconds;
+using bench::PaintWatch;
+namespace fs = std::filesystem;
 
-void WriteStart(platform::Registry& registry, int start) {
-  modReg::RegValue value = start;
-  modReg::SetRegValue(registry, lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, value, modReg::kTypeDword);
-}
-
-// Another process writes the value; the time it committed, on the steady clock.
-Clock::time_point WriteFromAnotherProcess(int start) {
-  int report[2];
-  if (pipe(report) != 0) std::exit(1);
-  const std::string value = std::to_string(start);
-  const std::string out = std::to_string(report[1]);
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const char* argv[] = {self.c_str(), "--write", value.c_str(), out.c_str(), nullptr};
+pid_t Spawn(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) std::exit(1);
-  close(report[1]);
-  long long committed = 0;
-  if (read(report[0], &committed, sizeof committed) != sizeof committed) std::exit(1);
-  close(report[0]);
-  waitpid(child, nullptr, 0);
-  return Clock::time_point(Clock::duration(committed));
-}
-
-void WaitUntil(const std::function<bool()>& done) {
-  QEventLoop loop;
-  QTimer check;
-  check.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (done()) loop.quit();
-  });
-  check.start(1);
-  loop.exec();
-}
-
-// Time this process has run on a processor, from the scheduler's own count (exact, unlike the
-// tick-sampled figures of getrusage).
-double CpuSeconds() {
-  std::ifstream schedstat("/proc/self/schedstat");
-  double nanoseconds = 0;
-  schedstat >> nanoseconds;
-  return nanoseconds / 1e9;
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    std::perror(argv[0]);
+    std::exit(1);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc == 4 && std::string(argv[1]) == "--write") {
-    // Through the program's own backends: the value is the sandbox's kernel policy.
-    app::Backends backends;
-    WriteStart(backends.Registry(), std::atoi(argv[2]));
-    const long long committed = Clock::now().time_since_epoch().count();
-    return write(std::atoi(argv[3]), &committed, sizeof committed) == sizeof committed ? 0 : 1;
+  const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 50;
+  const std::string program = argc > 2 ? std::string(argv[2])
+                                       : (fs::read_symlink("/proc/self/exe").parent_path() / "../src/app/marvesk").string();
+  if (!fs::exists(program)) {
+    std::fprintf(stderr, "no program at %s\n", program.c_str());
+    return 2;
   }
-  const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "marvesk-bench-XXXXXX").string();
-  const std::filesystem::path hiveFolder = mkdtemp(pattern.data());
+  std::string pattern = (fs::temp_directory_path() / "marvesk-bench-XXXXXX").string();
+  const fs::path hiveFolder = mkdtemp(pattern.data());
   setenv(platform::posix::RegistryHive::kFolderVariable, hiveFolder.c_str(), 1);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  const fs::path modprobe = hiveFolder / "root/etc/modprobe.d";
+  fs::create_directories(modprobe);
 
   QApplication application(argc, argv);
-
-  // What any program pays on this machine for waking at the same rate, to set the figure beside.
-  double emptyTimerShare = 0;
-  {
-    QTimer empty;
-    empty.setInterval(ui::WinTimer::EffectivePeriodMs(1));
-    QObject::connect(&empty, &QTimer::timeout, [] {});
-    empty.start();
-    QEventLoop idle;
-    const double before = CpuSeconds();
-    const auto wallBefore = Clock::now();
-    QTimer::singleShot(idleSeconds * 1000, &idle, &QEventLoop::quit);
-    idle.exec();
-    emptyTimerShare = 100.0 * (CpuSeconds() - before) / std::chrono::duration<double>(Clock::now() - wallBefore).count();
-  }
-
   app::Backends backends;
   ui::QtMessageBoxes messageBoxes;
   shell::PasswordStore passwords(backends.Registry());
-  WriteStart(backends.Registry(), lock::kUnlockedStart);
-  shell::Form1 mainWindow(backends.Services(messageBoxes), passwords);
-
-  QTimer login;
-  QObject::connect(&login, &QTimer::timeout, [&] {
-    if (QWidget* dialog = QApplication::activeModalWidget()) {
-      login.stop();
-      dialog->findChild<QLineEdit*>("txtPassword")->setText("Bramix");
-      dialog->findChild<QPushButton*>("cmdOK")->click();
-    }
+  shell::Form1 mainWindow(backends.Services(messageBoxes), passwords, backends.ChangeNotifications());
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    dialog->findChild<QLineEdit*>("txtPassword")->setText("Bramix");
+    dialog->findChild<QPushButton*>("cmdOK")->click();
   });
-  login.start(1);
   if (!mainWindow.Load()) return 1;
-  const QLabel* status = mainWindow.findChild<QLabel*>("Label4");
-  WaitUntil([&] { return status->text() == "Unlocked"; });
+  PaintWatch status(mainWindow.findChild<QLabel*>("Label4"));
+  mainWindow.findChild<QLabel*>("Label4")->update();
+  status.WaitFor("Unlocked");
 
-  std::vector<double> latencies;
-  for (int round = 0; round < 20; ++round) {
+  Figures byProgram, programRun;
+  for (int round = 0; round < rounds; ++round) {
     const bool lock = round % 2 == 0;
-    const auto committed = WriteFromAnotherProcess(lock ? lock::kLockedStart : lock::kUnlockedStart);
-    WaitUntil([&] { return status->text() == (lock ? "Locked" : "Unlocked"); });
-    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - committed).count());
+    const auto started = Clock::now();
+    const pid_t child = Spawn({program, lock ? "--lock" : "--unlock"});
+    const auto shown = status.WaitFor(lock ? "Locked" : "Unlocked");
+    waitpid(child, nullptr, 0);
+    byProgram.ms.push_back(Milliseconds(started, shown));
+    programRun.ms.push_back(Milliseconds(started, Clock::now()));
   }
-  std::sort(latencies.begin(), latencies.end());
-  std::printf("outside write to status shown: median %.1f ms, worst %.1f ms (20 writes)\n", latencies[10],
-              latencies.back());
-  std::fflush(stdout);
+  byProgram.Print("`marvesk --lock`/`--unlock` started, to repaint:");
+  programRun.Print("  the command itself, from its start to its end:");
 
-  const double cpuBefore = CpuSeconds();
-  const auto wallBefore = Clock::now();
-  // A loop of its own: quitting the application would close the main window, which asks first.
-  QEventLoop idle;
-  QTimer::singleShot(idleSeconds * 1000, &idle, &QEventLoop::quit);
-  idle.exec();
-  const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
-  std::printf("idle on the main window for %.0f s: %.2f%% of one core (an empty Qt timer at the same rate: %.2f%%)\n",
-              wall, 100.0 * (CpuSeconds() - cpuBefore) / wall, emptyTimerShare);
+  Figures byHand;
 
-  std::filesystem::remove_all(hiveFolder);
+  const fs::path dropped = modprobe / "hardening.conf";
+  for (int round = 0; round < rounds; ++round) {
+    const bool lock = round % 2 == 0;
+    Clock::time_point written;
+    if (lock) {
+      std::ofstream(modprobe / ".hardening.conf.new") << "blacklist usb-storage\n";
+      fs::rename(modprobe / ".hardening.conf.new", dropped);
+    } else {
+      fs::remove(dropped);
+    }
+    written = Clock::now();
+    byHand.ms.push_back(Milliseconds(written, status.WaitFor(lock ? "Locked" : "Unlocked")));
+  }
+  byHand.Print("a file dropped into modprobe.d and removed, to repaint:");
+
+  fs::remove_all(hiveFolder);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lock/lock_command_line.h"
+#include "platform/change_notifications.h"
 #include "platform/console.h"
 #include "platform/registry.h"
 #include "ui/services.h"
@@ -28,6 +29,8 @@ class Backends {
 
   platform::Registry& Registry();
   platform::Console& Console();
+  // Tells when the lock values may have changed.
+  platform::ChangeNotifications& ChangeNotifications();
   // What outside the registry holds the lock values (on Linux, modprobe files of others).
   std::vector<std::string> LockHolders();
   // Why a lock written did not take effect (on Linux, a loaded driver the kernel lets new sticks reach).

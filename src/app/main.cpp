@@ -45,7 +45,7 @@ int main(int argc, char* argv[]) {
   app::Backends backends;
   ui::QtMessageBoxes messageBoxes;
   shell::PasswordStore passwords(backends.Registry());
-  shell::Form1 mainWindow(backends.Services(messageBoxes), passwords);
+  shell::Form1 mainWindow(backends.Services(messageBoxes), passwords, backends.ChangeNotifications());
   QObject::connect(&mainWindow, &shell::Form1::QuitConfirmed, &application, &QCoreApplication::quit,
                    Qt::QueuedConnection);
   // Only the main window's own question ends the program.

@@ -7,7 +7,9 @@
 
 #include "platform/posix/drive_table.h"
 #include "platform/posix/kernel_modules/kernel_module_policy.h"
+#include "platform/posix/kernel_modules/modprobe_config.h"
 #include "platform/posix/kernel_modules/system_values_registry.h"
+#include "platform/posix/posix_change_notifications.h"
 #include "platform/posix/posix_commands.h"
 #include "platform/posix/posix_common_controls.h"
 #include "platform/posix/posix_console.h"
@@ -41,6 +43,16 @@ PosixElevation::Setup ElevationSetup(const RegistryHive& hive) {
   return {offered, offered ? PosixElevation::OwnProgram() : std::string()};
 }
 
+// What the lock values are read from: modprobe's configuration folders, and the hive (its
+// database, and the log a commit in WAL mode goes to first). Every change there is notified.
+std::vector<WatchedFolder> LockValueFolders(const RegistryHive& hive) {
+  std::vector<WatchedFolder> folders;
+  const std::string root = hive.Folder() == RegistryHive::kSystemFolder ? "" : hive.Folder() + "/root";
+  for (auto& folder : ModprobeConfigFolders(root)) folders.push_back({std::move(folder), {}});
+  folders.push_back({hive.Folder(), {"HKEY_LOCAL_MACHINE.sqlite", "HKEY_LOCAL_MACHINE.sqlite-wal"}});
+  return folders;
+}
+
 }  // namespace
 
 lock::RunOrigin ThisRunOrigin() {
@@ -63,6 +75,8 @@ struct Backends::Parts {
   KmodDriverLoader driverLoader;
   KernelModulePolicy kernelPolicy{KernelSetup(hive, unloader, udevRules, driverLoader)};
   SystemValuesRegistry registry{hive, kernelPolicy, hive.IsAdministrator()};
+  // Made for the window only: the command line has nothing to follow.
+  std::unique_ptr<PosixChangeNotifications> changes;
   PosixConsole console;
   PosixCommonControls commonControls;
   PosixFiles files{driveTable};
@@ -78,6 +92,15 @@ Backends::~Backends() = default;
 
 platform::Registry& Backends::Registry() { return parts_->registry; }
 platform::Console& Backends::Console() { return parts_->console; }
+platform::ChangeNotifications& Backends::ChangeNotifications() {
+  // While the configuration locks, the status also reads sysfs (the driver on the bus, the root
+  // hubs' interface default), which inotify does not report: a driver unloaded when the last
+  // stick goes, or a default set by hand. The safety tick covers those.
+  if (!parts_->changes) {
+    parts_->changes = std::make_unique<PosixChangeNotifications>(LockValueFolders(parts_->hive), platform::kSafetyTickMs);
+  }
+  return *parts_->changes;
+}
 
 std::vector<std::string> Backends::LockHolders() {
   std::vector<std::string> holders;

@@ -1,4 +1,6 @@
 #include "app/backends.h"
+#include "lock/usb_lock.h"
+#include "platform/win32/win32_change_notifications.h"
 #include "platform/win32/win32_commands.h"
 #include "platform/win32/win32_common_controls.h"
 #include "platform/win32/win32_console.h"
@@ -29,6 +31,8 @@ struct Backends::Parts {
   Win32Processes processes;
   Win32Commands commands;
   Win32Elevation elevation;
+  // Made for the window only: the command line has nothing to follow.
+  std::unique_ptr<Win32ChangeNotifications> changes;
 };
 
 Backends::Backends() : parts_(std::make_unique<Parts>()) {}
@@ -36,6 +40,13 @@ Backends::~Backends() = default;
 
 platform::Registry& Backends::Registry() { return parts_->registry; }
 platform::Console& Backends::Console() { return parts_->console; }
+platform::ChangeNotifications& Backends::ChangeNotifications() {
+  if (!parts_->changes) {
+    parts_->changes = std::make_unique<Win32ChangeNotifications>(lock::kLockRoot,
+        std::vector<std::string_view>{lock::kLockKeyPath, lock::kUasLockKeyPath});
+  }
+  return *parts_->changes;
+}
 // The registry is the whole truth on Windows.
 std::vector<std::string> Backends::LockHolders() { return {}; }
 std::vector<std::string> Backends::LockGaps() { return {}; }

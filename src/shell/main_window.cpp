@@ -1,8 +1,10 @@
 #include "shell/main_window.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSessionManager>
 #include <functional>
@@ -10,14 +12,14 @@
 #include "about/about_window.h"
 #include "lock/lock_action.h"
 #include "shell/main_window_texts.h"
-#include "shell/modvista.h"
 #include "shell/password_dialog.h"
 #include "tools/launcher/tool_windows.h"
 #include "tools/launcher/tools_window.h"
 #include "ui/app_icon.h"
 #include "ui/busy_work.h"
 #include "ui/look.h"
-#include "ui/win_timer.h"
+#include "ui/modvista.h"
+#include "ui/notified_timer.h"
 
 namespace marvesk::shell {
 namespace {
@@ -37,16 +39,16 @@ void CentreOn(QLabel* label, int centreX, int top) {
 
 }  // namespace
 
-Form1::Form1(const ui::Services& services, PasswordStore& passwords)
+Form1::Form1(const ui::Services& services, PasswordStore& passwords, platform::ChangeNotifications& changes)
     : services_(services), passwords_(passwords),
       toolWindows_(std::make_unique<tools::launcher::ToolWindows>(services_)) {
   modvista::InitCommonControlsLib(services_.commonControls);
-  BuildControls();
+  BuildControls(changes);
 }
 
 Form1::~Form1() = default;
 
-void Form1::BuildControls() {
+void Form1::BuildControls(platform::ChangeNotifications& changes) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Marvesk 6.0"));
   ui::MakeFixedClientWindow(this, QSize(394, 300), ui::TitleButtons::MinimizeAndClose);
@@ -102,9 +104,8 @@ void Form1::BuildControls() {
   setTabOrder(Command3, Command2);
   ui::UseHandCursor(this);
 
-  Timer1 = new ui::WinTimer(this);
+  Timer1 = new ui::NotifiedTimer(changes, this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->SetInterval(1);
 
   connect(cmdLock, &QPushButton::clicked, this, &Form1::cmdLock_Click);
   connect(cmdUnLock, &QPushButton::clicked, this, &Form1::cmdUnLock_Click);
@@ -112,7 +113,7 @@ void Form1::BuildControls() {
   connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
   connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
   connect(cmdExit, &QPushButton::clicked, this, &Form1::cmdExit_Click);
-  connect(Timer1, &ui::WinTimer::Timer, this, &Form1::Timer1_Timer);
+  connect(Timer1, &ui::NotifiedTimer::Timer, this, &Form1::Timer1_Timer);
 
   // The session's end is one more way of closing: it asks the same question.
   connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
@@ -132,6 +133,12 @@ bool Form1::Load() {
   if (passwordDialog_->exec() != QDialog::Accepted) {
     Timer1->SetEnabled(false);
     return false;
+  }
+  // The hidden gate's text box would blink its caret twice a second for good where hiding its
+  // window takes the focus away without telling the box (Qt's offscreen platform does).
+  for (QLineEdit* box : passwordDialog_->findChildren<QLineEdit*>()) {
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(box, &focusOut);
   }
   show();
   return true;
@@ -161,10 +168,11 @@ void Form1::SwitchLock(lock::LockAction action) {
     cmdUnLock->setEnabled(locking);
     imgLock->setVisible(locking);
     imgUnLock->setVisible(!locking);
-  } else {
-    // Nothing changed: show what the registry holds, never the state asked for.
-    Timer1_Timer();
   }
+  // The tick the write's own notification gives may have come while the write ran, and was let
+  // go then: it comes now. After a refused write it shows what the registry holds, never the
+  // state asked for.
+  Timer1_Timer();
   services_.messageBoxes.Show(outcome.report.text, outcome.report.title, outcome.report.icon, MessageButtons::Ok);
   if (closeAfterWrite_) {
     closeAfterWrite_ = false;

@@ -7,13 +7,14 @@
 
 #include "lock/lock_action.h"
 #include "lock/usb_lock.h"
+#include "platform/change_notifications.h"
 #include "ui/services.h"
 
 class QLabel;
 class QPushButton;
 
 namespace marvesk::ui {
-class WinTimer;
+class NotifiedTimer;
 }
 
 namespace marvesk::tools::launcher {
@@ -30,7 +31,8 @@ class Form1 final : public QWidget {
 
  public:
   // Initialize: registers the common controls and builds the controls at their first values.
-  Form1(const ui::Services& services, PasswordStore& passwords);
+  // The status follows the lock values by the system's change notifications.
+  Form1(const ui::Services& services, PasswordStore& passwords, platform::ChangeNotifications& changes);
   ~Form1() override;
 
   // Load: starts the status poll and asks for the password while the window is still hidden.
@@ -46,7 +48,7 @@ class Form1 final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildControls();
+  void BuildControls(platform::ChangeNotifications& changes);
   void cmdLock_Click();
   void cmdUnLock_Click();
   void SwitchLock(lock::LockAction action);
@@ -80,7 +82,8 @@ class Form1 final : public QWidget {
   QPushButton* Command1 = nullptr;
   QPushButton* Command2 = nullptr;
   QPushButton* cmdExit = nullptr;
-  ui::WinTimer* Timer1 = nullptr;
+  // Ticks when the system reports a change to the lock values, not on the clock.
+  ui::NotifiedTimer* Timer1 = nullptr;
 };
 
 }  // namespace marvesk::shell

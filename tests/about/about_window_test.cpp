@@ -11,6 +11,7 @@
 
 #include "shell/main_window.h"
 #include "shell/password_store.h"
+#include "support/fake_change_notifications.h"
 #include "support/fake_platform.h"
 #include "support/window_driver.h"
 #include "ui/look.h"
@@ -233,7 +234,8 @@ TEST_F(AboutWindow, CloseAndTheCloseBoxEndTheModalWait) {
 TEST(MainWindowAbout, OpensAFreshModalAboutWindowEachTime) {
   testing::FakePlatform platform;
   shell::PasswordStore passwords(platform.registry);
-  shell::Form1 main(platform.Services(), passwords);
+  testing::FakeChangeNotifications changes;
+  shell::Form1 main(platform.Services(), passwords, changes);
   testing::ExpectFreshModalEachOpening<Form2>(Find<QPushButton>(&main, "Command2"), "Command1", [](QWidget* modal) {
     // Each opening starts from the first control.
     EXPECT_EQ(modal->focusWidget(), Find<QPushButton>(modal, "Command2"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -18,9 +19,10 @@
 #include "lock/usb_lock.h"
 #include "shell/main_window_texts.h"
 #include "shell/password_store.h"
+#include "support/fake_change_notifications.h"
 #include "support/fake_platform.h"
 #include "support/window_driver.h"
-#include "ui/win_timer.h"
+#include "ui/notified_timer.h"
 
 namespace marvesk::shell {
 namespace {
@@ -39,13 +41,15 @@ class MainWindowTest : public ::testing::Test {
                                HashPassword("Bramix", HashCost::Minimum));
   }
 
+  // Another program changes the value, and the system says so.
   void SetLockValue(std::uint32_t start) {
     platform_.registry.PutDword(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, start);
+    changes_.Notify();
   }
 
   // Builds the main window and gives the right password.
   void Start() {
-    form_ = std::make_unique<Form1>(platform_.Services(), passwords_);
+    form_ = std::make_unique<Form1>(platform_.Services(), passwords_, changes_);
     testing::WhenModalShown([](QWidget* dialog) {
       QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
       Click(Find<QPushButton>(dialog, "cmdOK"));
@@ -58,17 +62,11 @@ class MainWindowTest : public ::testing::Test {
     return Find<Control>(form_.get(), name);
   }
 
-  // Waits for the poll to have read a value: Label1 holds what it read.
-  // Waits for two ticks of the poll after it has read that value (the first may have begun
-  // before the value changed).
+  // Waits for the poll to have read a value: Label1 holds what it read, and the display was set
+  // in the same tick.
   void WaitForPoll(const QString& read) {
-    int ticksSinceRead = 0;
-    const auto counting = QObject::connect(Get<ui::WinTimer>("Timer1"), &ui::WinTimer::Timer, [&] {
-      ticksSinceRead = Get<QLabel>("Label1")->text() == read ? ticksSinceRead + 1 : 0;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticksSinceRead >= 2; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Get<QLabel>("Label1")->text() == read; }, 2000))
         << "Label1 holds " << Get<QLabel>("Label1")->text().toStdString();
-    QObject::disconnect(counting);
   }
 
   struct Display {
@@ -82,6 +80,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   testing::FakePlatform platform_;
+  testing::FakeChangeNotifications changes_;
   PasswordStore passwords_{platform_.registry};
   std::unique_ptr<Form1> form_;
 
@@ -129,6 +128,7 @@ TEST_F(MainWindowTest, ValueThatIsNoNumberLeavesTheDisplayAsItWas) {
   WaitForPoll("locked");
   EXPECT_EQ(Shown(), (Display{"Unlocked", false, false, true, true}));
   platform_.registry.PutText(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, "4");
+  changes_.Notify();
   WaitForPoll("4");
   EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true})) << "a text holding a number counts";
 }
@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) 
   ui::Services heldServices{held, services.messageBoxes, services.commonControls, services.files,
                             services.drives, services.shell, services.processes, services.commands,
                             services.elevation};
-  form_ = std::make_unique<Form1>(heldServices, passwords_);
+  form_ = std::make_unique<Form1>(heldServices, passwords_, changes_);
   testing::WhenModalShown([](QWidget* dialog) {
     QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
     Click(Find<QPushButton>(dialog, "cmdOK"));
@@ -301,13 +301,19 @@ TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) 
   held.Hold();
   bool ticked = false, cursorBusy = false, pollLeftTheRegistryAlone = false;
   int readsWhenHeld = 0;
-  const auto ticking = QObject::connect(Get<ui::WinTimer>("Timer1"), &ui::WinTimer::Timer, [&] {
+  const auto ticking = QObject::connect(Get<ui::NotifiedTimer>("Timer1"), &ui::NotifiedTimer::Timer, [&] {
     if (ticked) return;
     ticked = true;
     readsWhenHeld = held.Reads();
   });
-  // Runs inside the wait once the poll has ticked there at least twice.
+  // Runs inside the wait: a change is notified meanwhile (the write's own notification, say),
+  // and the poll ticks for it.
+  bool notified = false;
   std::function<void()> check = [&] {
+    if (!notified) {
+      notified = true;
+      changes_.Notify();
+    }
     if (!ticked) {
       QTimer::singleShot(1, form_.get(), check);
       return;
@@ -326,6 +332,8 @@ TEST_F(MainWindowTest, LockWaitsOnAHeldRegistryWithABusyCursorNotAFrozenWindow) 
   QObject::disconnect(ticking);
 
   EXPECT_TRUE(ticked) << "the window's timer ran while the write waited";
+  // The tick let go during the write comes after it: the status shows the value written,
+  // with no further notification.
   EXPECT_TRUE(cursorBusy);
   EXPECT_TRUE(pollLeftTheRegistryAlone);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -457,14 +465,15 @@ TEST_F(MainWindowTest, EveryCloseAsksBeforeQuitting) {
   EXPECT_TRUE(again.isAccepted());
 }
 
-TEST_F(MainWindowTest, PollsEveryMillisecondAsAskedAndRunsBehindThePasswordDialog) {
+TEST_F(MainWindowTest, FollowsNotifiedChangesBehindThePasswordDialogAndModalWindows) {
   SetLockValue(4);
-  form_ = std::make_unique<Form1>(platform_.Services(), passwords_);
-  EXPECT_EQ(Get<ui::WinTimer>("Timer1")->Interval(), 1);
-  bool sawStateBehindDialog = false;
+  form_ = std::make_unique<Form1>(platform_.Services(), passwords_, changes_);
+  bool sawStateBehindDialog = false, followedBehindDialog = false;
   bool visibleBehindDialog = true;
   testing::WhenModalShown([&](QWidget* dialog) {
     sawStateBehindDialog = QTest::qWaitFor([&] { return Get<QLabel>("Label4")->text() == "Locked"; }, 2000);
+    SetLockValue(3);
+    followedBehindDialog = QTest::qWaitFor([&] { return Get<QLabel>("Label4")->text() == "Unlocked"; }, 2000);
     visibleBehindDialog = form_->isVisible();
     QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
     Click(Find<QPushButton>(dialog, "cmdOK"));
@@ -472,8 +481,56 @@ TEST_F(MainWindowTest, PollsEveryMillisecondAsAskedAndRunsBehindThePasswordDialo
   EXPECT_FALSE(form_->isVisible());
   ASSERT_TRUE(form_->Load());
   EXPECT_TRUE(sawStateBehindDialog);
+  EXPECT_TRUE(followedBehindDialog);
   EXPECT_FALSE(visibleBehindDialog);
   EXPECT_TRUE(form_->isVisible());
+
+  bool followedBehindAbout = false;
+  testing::WhenModalShown([&](QWidget* about) {
+    SetLockValue(4);
+    followedBehindAbout = QTest::qWaitFor([&] { return Get<QLabel>("Label4")->text() == "Locked"; }, 2000);
+    about->close();
+  });
+  Click(Get<QPushButton>("Command2"));
+  EXPECT_TRUE(followedBehindAbout);
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
+}
+
+// Every timer the window or one of its objects keeps running.
+std::vector<QAbstractEventDispatcher::TimerInfo> RunningTimers(QObject* window) {
+  auto* dispatcher = QAbstractEventDispatcher::instance();
+  std::vector<QAbstractEventDispatcher::TimerInfo> running;
+  QList<QObject*> objects = window->findChildren<QObject*>();
+  objects.append(window);
+  for (QObject* object : objects) {
+    for (const auto& timer : dispatcher->registeredTimers(object)) running.push_back(timer);
+  }
+  return running;
+}
+
+TEST_F(MainWindowTest, NothingWakesTheIdleWindow) {
+  SetLockValue(3);
+  Start();
+  WaitForPoll("3");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return RunningTimers(form_.get()).empty(); }, 2000))
+      << RunningTimers(form_.get()).size() << " timers still run, the first every "
+      << (RunningTimers(form_.get()).empty() ? 0 : RunningTimers(form_.get()).front().interval) << " ms";
+  // A value changed without the system saying so stays unread until it does.
+  platform_.registry.PutDword(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, 4);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Get<QLabel>("Label1")->text(), "3");
+  changes_.Notify();
+  WaitForPoll("4");
+}
+
+TEST_F(MainWindowTest, SafetyTickReadsWhatTheSystemDoesNotNotify) {
+  changes_.safetyTickMs = 5;
+  SetLockValue(3);
+  Start();
+  WaitForPoll("3");
+  platform_.registry.PutDword(lock::kLockRoot, lock::kLockKeyPath, lock::kLockValueName, 4);
+  WaitForPoll("4");
+  EXPECT_EQ(Shown(), (Display{"Locked", true, false, false, true}));
 }
 
 TEST_F(MainWindowTest, ControlsCarryTheirTextsTooltipsAndTabOrder) {

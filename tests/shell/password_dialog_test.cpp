@@ -14,6 +14,7 @@
 
 #include "shell/main_window.h"
 #include "shell/password_store.h"
+#include "support/fake_change_notifications.h"
 #include "support/fake_platform.h"
 #include "support/window_driver.h"
 
@@ -41,8 +42,9 @@ class PasswordGateTest : public ::testing::Test {
   }
 
   testing::FakePlatform platform_;
+  testing::FakeChangeNotifications changes_;
   PasswordStore passwords_{platform_.registry};
-  Form1 form_{platform_.Services(), passwords_};
+  Form1 form_{platform_.Services(), passwords_, changes_};
 };
 
 TEST_F(PasswordGateTest, WrongPasswordsAreRefusedUntilTheRightOne) {

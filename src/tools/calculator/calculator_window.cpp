@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "shell/modvista.h"
+#include "ui/modvista.h"
 #include "tools/calculator/virtual_keys.h"
 #include "ui/dialog_keys.h"
 #include "ui/look.h"

@@ -11,6 +11,7 @@
 
 #include "shell/main_window.h"
 #include "shell/password_store.h"
+#include "support/fake_change_notifications.h"
 #include "support/fake_platform.h"
 #include "support/window_driver.h"
 #include "tools/launcher/about_tools_window.h"
@@ -134,7 +135,8 @@ TEST_F(ToolsWindow, CloseAndTheCloseBoxEndTheModalWait) {
 TEST(MainWindowTools, OpensAFreshModalToolsWindowEachTime) {
   testing::FakePlatform platform;
   shell::PasswordStore passwords(platform.registry);
-  shell::Form1 main(platform.Services(), passwords);
+  testing::FakeChangeNotifications changes;
+  shell::Form1 main(platform.Services(), passwords, changes);
   testing::ExpectFreshModalEachOpening<Form3>(Find<QPushButton>(&main, "Command3"), "Command9");
 }
 

@@ -1,5 +1,6 @@
-// The main window over the kernel's module policy in a sandbox: the status poll follows what
-// modprobe's configuration says, and the buttons write our drop-in files.
+// The main window over the kernel's module policy in a sandbox: the status follows what
+// modprobe's configuration says, woken by the kernel's notification of each change there, and
+// the buttons write our drop-in files.
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,14 @@
 #include <QTest>
 #include <filesystem>
 
+#include "platform/posix/kernel_modules/modprobe_config.h"
 #include "platform/posix/kernel_modules/system_values_registry.h"
+#include "platform/posix/posix_change_notifications.h"
 #include "shell/main_window.h"
 #include "shell/password_store.h"
 #include "support/fake_platform.h"
 #include "support/temp_folder.h"
 #include "support/window_driver.h"
-#include "ui/win_timer.h"
 
 namespace marvesk::platform::posix {
 namespace {
@@ -32,7 +34,7 @@ class KernelLockWindowTest : public ::testing::Test {
   }
 
   void Start() {
-    form_ = std::make_unique<shell::Form1>(services_, passwords_);
+    form_ = std::make_unique<shell::Form1>(services_, passwords_, changes_);
     testing::WhenModalShown([](QWidget* dialog) {
       QTest::keyClicks(Find<QLineEdit>(dialog, "txtPassword"), "Bramix");
       Click(Find<QPushButton>(dialog, "cmdOK"));
@@ -40,14 +42,15 @@ class KernelLockWindowTest : public ::testing::Test {
     ASSERT_TRUE(form_->Load());
   }
 
-  // Waits until the status shows text, two ticks of the poll in a row.
   void WaitForStatus(const char* text) {
-    int ticks = 0;
-    const auto counting = QObject::connect(Find<ui::WinTimer>(form_.get(), "Timer1"), &ui::WinTimer::Timer, [&] {
-      ticks = Find<QLabel>(form_.get(), "Label4")->text() == text ? ticks + 1 : 0;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 2000)) << "waiting for " << text;
-    QObject::disconnect(counting);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>(form_.get(), "Label4")->text() == text; }, 5000))
+        << "waiting for " << text;
+  }
+
+  std::vector<WatchedFolder> ConfigFolders() const {
+    std::vector<WatchedFolder> folders;
+    for (auto& folder : ModprobeConfigFolders(root_)) folders.push_back({std::move(folder), {}});
+    return folders;
   }
 
   testing::TempFolder folder_;
@@ -55,6 +58,8 @@ class KernelLockWindowTest : public ::testing::Test {
   testing::FakePlatform platform_;
   KernelModulePolicy policy_{{root_, true, nullptr}};
   SystemValuesRegistry registry_{platform_.registry, policy_, true};
+  // The sandbox has no modprobe folders yet: their coming is watched too.
+  PosixChangeNotifications changes_{ConfigFolders()};
   ui::Services services_{registry_,       platform_.messageBoxes, platform_.commonControls, platform_.files,
                          platform_.drives, platform_.shell,        platform_.processes,      platform_.commands,
                          platform_.elevation};

@@ -1,4 +1,4 @@
-#include "shell/modvista.h"
+#include "ui/modvista.h"
 
 namespace marvesk::modvista {
 
