@@ -66,6 +66,35 @@ void ReadStartAfterAChange(benchmark::State& state) {
 }
 BENCHMARK(ReadStartAfterAChange)->Unit(benchmark::kMicrosecond);
 
+// Locked while the driver is loaded (a stick was in use at lock time): each read also looks at
+// the kernel's side, the driver on the bus and every root hub's default, here on a sysfs tree
+// of a machine with 4 root hubs and 24 devices of 2 interfaces each.
+void ReadStartLockedWithTheDriverLoaded(benchmark::State& state) {
+  Sandbox sandbox;
+  sandbox.Write("root/etc/modprobe.d/marvesk-usb-storage.conf", "blacklist usb-storage\ninstall usb-storage /bin/false\n");
+  sandbox.Write("root/sys/bus/usb/drivers/usb-storage/uevent", "");
+  for (int hub = 1; hub <= 4; ++hub) {
+    const std::string name = "root/sys/bus/usb/devices/usb" + std::to_string(hub);
+    sandbox.Write(name + "/interface_authorized_default", "0\n");
+    for (int port = 1; port <= 6; ++port) {
+      const std::string device = std::to_string(hub) + "-" + std::to_string(port);
+      sandbox.Write("root/sys/bus/usb/devices/" + device + "/idVendor", "0781\n");
+      for (int interface = 0; interface < 2; ++interface) {
+        sandbox.Write("root/sys/bus/usb/devices/" + device + ":1." + std::to_string(interface) + "/authorized", "1\n");
+      }
+    }
+  }
+  KernelModulePolicy policy({sandbox.Root(), true, nullptr});
+  std::uint32_t start = 0;
+  policy.ReadStart(KernelModule::UsbStorage, start);
+  if (start != KernelModulePolicy::kBlockedStart) state.SkipWithError("the fixture does not read as locked");
+  for (auto _ : state) {
+    policy.ReadStart(KernelModule::UsbStorage, start);
+    benchmark::DoNotOptimize(start);
+  }
+}
+BENCHMARK(ReadStartLockedWithTheDriverLoaded)->Unit(benchmark::kMicrosecond);
+
 // This machine's own configuration, read only.
 void ReadStartOnThisMachine(benchmark::State& state) {
   KernelModulePolicy policy({"", false, nullptr});

@@ -13,7 +13,8 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 xdotool
-    dpkg-dev xz-utils autoconf automake libtool)
+    dpkg-dev xz-utils autoconf automake libtool
+    openscap-scanner ssg-debderived)
 fi
 
 missing=()

@@ -23,6 +23,8 @@ class Backends {
   platform::Console& Console();
   // What outside the registry holds the lock values (on Linux, modprobe files of others).
   std::vector<std::string> LockHolders();
+  // Why a lock written did not take effect (on Linux, a loaded driver the kernel lets new sticks reach).
+  std::vector<std::string> LockGaps();
   ui::Services Services(platform::MessageBoxes& messageBoxes);
 
  private:

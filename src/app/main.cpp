@@ -25,7 +25,10 @@ int main(int argc, char* argv[]) {
   if (action != lock::CommandLineAction::OpenWindow) {
     app::Backends backends;
     return lock::RunCommandLine(arguments, backends.Registry(), backends.Console(),
-                                [&backends] { return backends.LockHolders(); });
+                                [&backends, action] {
+                                  return action == lock::CommandLineAction::Lock ? backends.LockGaps()
+                                                                                 : backends.LockHolders();
+                                });
   }
 
   QApplication application(argc, argv);

@@ -17,11 +17,11 @@ using namespace platform::posix;
 
 namespace {
 
-// A hive folder moved away from the system one is a sandbox: its system files live below it,
-// and no driver is ever unloaded.
-KernelModulePolicy::Setup KernelSetup(const RegistryHive& hive, ModuleUnloader& unloader) {
-  if (hive.Folder() == RegistryHive::kSystemFolder) return {"", hive.IsAdministrator(), &unloader};
-  return {hive.Folder() + "/root", hive.IsAdministrator(), nullptr};
+// A hive folder moved away from the system one is a sandbox: its system files (sysfs too) live
+// below it, no driver is ever unloaded and udev is never asked.
+KernelModulePolicy::Setup KernelSetup(const RegistryHive& hive, ModuleUnloader& unloader, UdevRules& udev) {
+  if (hive.Folder() == RegistryHive::kSystemFolder) return {"", hive.IsAdministrator(), &unloader, &udev};
+  return {hive.Folder() + "/root", hive.IsAdministrator(), nullptr, nullptr};
 }
 
 }  // namespace
@@ -30,7 +30,8 @@ struct Backends::Parts {
   SystemDriveTable driveTable;
   RegistryHive hive{RegistryHive::ConfiguredFolder()};
   KmodModuleUnloader unloader;
-  KernelModulePolicy kernelPolicy{KernelSetup(hive, unloader)};
+  UdevadmRules udevRules;
+  KernelModulePolicy kernelPolicy{KernelSetup(hive, unloader, udevRules)};
   SystemValuesRegistry registry{hive, kernelPolicy, hive.IsAdministrator()};
   PosixConsole console;
   PosixCommonControls commonControls;
@@ -53,6 +54,14 @@ std::vector<std::string> Backends::LockHolders() {
     for (auto& block : parts_->kernelPolicy.DescribeBlocks(module)) holders.push_back(std::move(block));
   }
   return holders;
+}
+
+std::vector<std::string> Backends::LockGaps() {
+  std::vector<std::string> gaps;
+  for (const KernelModule module : kKernelModules) {
+    for (auto& gap : parts_->kernelPolicy.DescribeGaps(module)) gaps.push_back(std::move(gap));
+  }
+  return gaps;
 }
 
 ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {

@@ -30,6 +30,7 @@ platform::Registry& Backends::Registry() { return parts_->registry; }
 platform::Console& Backends::Console() { return parts_->console; }
 // The registry is the whole truth on Windows.
 std::vector<std::string> Backends::LockHolders() { return {}; }
+std::vector<std::string> Backends::LockGaps() { return {}; }
 
 ui::Services Backends::Services(platform::MessageBoxes& messageBoxes) {
   return ui::Services{parts_->registry, messageBoxes, parts_->commonControls, parts_->files, parts_->drives,

@@ -115,9 +115,11 @@ int Switch(LockAction action, platform::Registry& registry, platform::Console& c
   console.Complain(action == LockAction::Lock ? "USB Port could not be locked." : "USB Port could not be unlocked.");
   if (written != platform::kErrorSuccess) {
     console.Complain(ReasonOf(written));
-    // Only an unlock can be held by someone else's block.
-    if (action == LockAction::Unlock && written != platform::kErrorAccessDenied && refusalSources) {
-      for (const auto& source : refusalSources()) console.Complain("Held by " + source);
+    // An unlock is held by someone else's block; a lock is kept from taking effect by the system.
+    if (written != platform::kErrorAccessDenied && refusalSources) {
+      for (const auto& source : refusalSources()) {
+        console.Complain(action == LockAction::Unlock ? "Held by " + source : source);
+      }
     }
   } else {
     // Written, yet something else decides: another program, or a value that cannot be read.

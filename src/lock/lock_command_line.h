@@ -19,7 +19,8 @@ enum class CommandLineAction { OpenWindow, SetPassword, Status, Lock, Unlock, He
 CommandLineAction ParseCommandLine(std::span<const std::string_view> arguments);
 
 // What else, outside the registry, keeps a value from changing: one line each (on Linux, the
-// modprobe files that block a driver). Asked only after a refused change.
+// modprobe files that block a driver on an unlock; on a lock, why it cannot take effect). Asked
+// only after a refused change.
 using RefusalSources = std::function<std::vector<std::string>()>;
 
 // Runs what the arguments ask for when it is --status, --lock, --unlock, --help or an unknown

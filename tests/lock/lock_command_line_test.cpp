@@ -108,7 +108,10 @@ TEST(RunCommandLine, PrintsAndExitsAsAScriptExpects) {
          Put(r, 3, 3);
          r.FailSetsUnder(kLockRoot, kUasLockKeyPath, 1016);
        },
-       1, {"unknown USBSTOR=4 UASPStor=3"}, {"USB Port could not be locked.", "The system refused the change (error 1016)."},
+       // What keeps the lock from taking effect is printed as the system gives it.
+       1, {"unknown USBSTOR=4 UASPStor=3"},
+       {"USB Port could not be locked.", "The system refused the change (error 1016).",
+        "/etc/modprobe.d/hardening.conf: blacklist uas"},
        4, 3},
       {"lock read back unreadable", {"--lock"},
        [](auto& r) {
@@ -138,7 +141,7 @@ TEST(RunCommandLine, PrintsAndExitsAsAScriptExpects) {
     // An unknown option is followed by the list of options.
     const Lines err = c.exit == 2 && c.out.empty() ? Lines(console.err.begin(), console.err.begin() + 1) : console.err;
     EXPECT_EQ(err, c.err);
-    EXPECT_EQ(sourcesAsked, c.err.size() > 2 && c.err[2].starts_with("Held by"));
+    EXPECT_EQ(sourcesAsked, c.err.size() > 2 && c.err[2].ends_with("hardening.conf: blacklist uas"));
     EXPECT_EQ(Stored(registry, kLockKeyPath), c.usbstor);
     EXPECT_EQ(Stored(registry, kUasLockKeyPath), c.uaspstor);
     EXPECT_EQ(registry.OpenHandles(), 0);

@@ -29,36 +29,64 @@ Status StatusOfErrno(int error) {
   }
 }
 
+// The spelling our files use: the hardening audits (SCAP Security Guide, DISA STIG) look for
+// "usb-storage"; modprobe takes "-" and "_" alike.
+std::string ConfigName(KernelModule module) {
+  return module == KernelModule::UsbStorage ? "usb-storage" : std::string(ModuleName(module));
+}
+
 std::string DropInText(const BlockedModules& ours) {
   std::string text = kOwnHeader;
   for (std::size_t index = 0; index < ours.size(); ++index) {
     if (!ours[index]) continue;
-    const std::string name(ModuleName(kKernelModules[index]));
+    const std::string name = ConfigName(kKernelModules[index]);
     text += "blacklist " + name + "\ninstall " + name + " /bin/false\n";
   }
   return text;
 }
 
 std::string UdevRuleText(const BlockedModules& ours) {
-  // Unloading the blocked drivers when a mass-storage interface (class 8) goes away: the next
-  // stick then finds them refused, even after one was in use. uas first, as it uses usb_storage.
+  // uas first when unloading, as it uses usb_storage.
   std::string modules;
   for (const KernelModule module : {KernelModule::Uas, KernelModule::UsbStorage}) {
     if (ours[IndexOf(module)]) modules += " " + std::string(ModuleName(module));
   }
+  const std::string interface = R"(ACTION=="add", SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_interface", )";
   return std::string(kOwnHeader) +
-         "ACTION==\"remove\", SUBSYSTEM==\"usb\", ENV{DEVTYPE}==\"usb_interface\", ENV{INTERFACE}==\"8/*\", "
+         "# Root hubs (those added later, and all of them at boot) create new interfaces unauthorized:\n"
+         "# no driver may take one until it is authorized.\n"
+         R"(ACTION=="add", SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_device", ATTR{interface_authorized_default}=="?*", )"
+         R"(ATTR{interface_authorized_default}="0")" "\n"
+         "# Every interface that is not mass storage (class 08) is authorized at once. Authorizing\n"
+         "# does not probe: each of the device's interfaces that is not mass storage is authorized and\n"
+         "# then probed together, as a driver of one (CDC, audio) may claim its siblings.\n" +
+         interface + R"(ATTR{bInterfaceClass}!="08", ATTR{authorized}=="0", ATTR{authorized}="1", )"
+         R"(RUN+="/bin/sh -c 'cd %S%p/.. || exit 0; )"
+         R"(for i in *:*; do [ $$(cat $$i/bInterfaceClass) = 08 ] || [ $$(cat $$i/authorized) = 1 ] || echo 1 > $$i/authorized; done; )"
+         R"(for i in *:*; do [ $$(cat $$i/bInterfaceClass) = 08 ] || [ -e $$i/driver ] || echo $$i > /sys/bus/usb/drivers_probe; done'")"
+         "\n"
+         "# A mass-storage interface that came in authorized (its root hub was not set yet) is taken\n"
+         "# out; when an event is replayed (boot, udevadm trigger), only one that no driver holds.\n" +
+         interface + R"(ENV{SYNTH_UUID}!="?*", ATTR{bInterfaceClass}=="08", ATTR{authorized}=="1", ATTR{authorized}="0")"
+         "\n" +
+         interface + R"(ENV{SYNTH_UUID}=="?*", DRIVER=="", ATTR{bInterfaceClass}=="08", ATTR{authorized}=="1", )"
+         R"(ATTR{authorized}="0")" "\n"
+         "# The locked drivers leave the kernel when the last stick that used them goes.\n"
+         R"(ACTION=="remove", SUBSYSTEM=="usb", ENV{DEVTYPE}=="usb_interface", ENV{INTERFACE}=="8/*", )"
          "RUN+=\"/sbin/rmmod" + modules + "\"\n";
 }
 
-// The modules our own drop-in blocks, from the lines we write.
+// The modules our own drop-in blocks, from the lines we write (either spelling: earlier versions
+// wrote "usb_storage").
 BlockedModules OwnBlocks(const std::string& path) {
   BlockedModules ours{};
   std::ifstream file(path);
   std::string line;
   while (std::getline(file, line)) {
     for (std::size_t index = 0; index < ours.size(); ++index) {
-      if (line == "install " + std::string(ModuleName(kKernelModules[index])) + " /bin/false") ours[index] = true;
+      for (const std::string& name : {ConfigName(kKernelModules[index]), std::string(ModuleName(kKernelModules[index]))}) {
+        if (line == "install " + name + " /bin/false") ours[index] = true;
+      }
     }
   }
   return ours;
@@ -145,7 +173,16 @@ KernelModulePolicy::KernelModulePolicy(Setup setup)
       udevFolder_(setup_.root + "/etc/udev/rules.d"),
       dropInPath_(dropInFolder_ + "/" + kDropInName),
       udevRulePath_(udevFolder_ + "/" + kUdevRuleName),
-      watch_(folders_) {}
+      watch_(folders_),
+      authorization_(setup_.root + "/sys") {}
+
+// A new stick is refused when the configuration blocks the module and either the module is not
+// there to take it or the kernel keeps new mass-storage interfaces from every driver.
+std::uint32_t KernelModulePolicy::StartOf(KernelModule module) const {
+  if (!(*blocked_)[IndexOf(module)]) return kLoadableStart;
+  if (!authorization_.DriverRegistered(module) || authorization_.NewInterfacesRefused()) return kBlockedStart;
+  return kLoadableStart;
+}
 
 Status KernelModulePolicy::ReadStart(KernelModule module, std::uint32_t& start) {
   const std::lock_guard<std::mutex> guard(mutex_);
@@ -154,8 +191,26 @@ Status KernelModulePolicy::ReadStart(KernelModule module, std::uint32_t& start) 
     watch_.Forget();
     return kErrorRegistryIoFailed;
   }
-  start = (*blocked_)[IndexOf(module)] ? kBlockedStart : kLoadableStart;
+  start = StartOf(module);
   return kErrorSuccess;
+}
+
+void KernelModulePolicy::RefuseNewSticks() {
+  // Without udev taking our rule nobody would authorize a keyboard plugged in next: then the
+  // module policy alone has to do.
+  std::string why;
+  if (setup_.udev != nullptr && !setup_.udev->Reload(why)) {
+    refusal_ = {kErrorServiceNotActive, why};
+    return;
+  }
+  refusal_ = authorization_.RefuseNew();
+}
+
+void KernelModulePolicy::GiveBackSticks() {
+  // udev must have dropped our rule first, or the replayed events would take the sticks out again.
+  std::string why;
+  if (setup_.udev != nullptr) setup_.udev->Reload(why);
+  authorization_.GiveBackPresent();
 }
 
 Status KernelModulePolicy::WriteStart(KernelModule module, std::uint32_t start) {
@@ -164,23 +219,38 @@ Status KernelModulePolicy::WriteStart(KernelModule module, std::uint32_t start) 
   const std::lock_guard<std::mutex> guard(mutex_);
   BlockedModules ours = OwnBlocks(dropInPath_);
   ours[IndexOf(module)] = start == kBlockedStart;
+  const bool locking = start == kBlockedStart;
+  const bool any = ours[0] || ours[1];
+  refusal_ = {};
+  if (!any) {
+    // New interfaces are let in while our rule still authorizes keyboards; only then does it go.
+    const UsbStorageAuthorization::Outcome admitted = authorization_.AdmitNew();
+    if (admitted.status != kErrorSuccess) return admitted.status;
+  }
   const Status written = WriteOwnFiles(ours);
   watch_.Forget();
   blocked_.reset();
   if (written != kErrorSuccess) return written;
 
-  if (start == kBlockedStart && setup_.unloader != nullptr) {
-    // uas first: it holds usb_storage.
-    for (const KernelModule each : {KernelModule::Uas, KernelModule::UsbStorage}) {
-      if (ours[IndexOf(each)]) setup_.unloader->Unload(ModuleName(each));
+  if (locking) {
+    RefuseNewSticks();
+    if (setup_.unloader != nullptr) {
+      // uas first: it holds usb_storage.
+      for (const KernelModule each : {KernelModule::Uas, KernelModule::UsbStorage}) {
+        if (ours[IndexOf(each)]) setup_.unloader->Unload(ModuleName(each));
+      }
     }
+  } else if (!any) {
+    GiveBackSticks();
   }
 
   blocked_ = ReadBlockedModules(folders_);
   if (!blocked_) return kErrorRegistryIoFailed;
-  const bool blocked = (*blocked_)[IndexOf(module)];
-  if (blocked == (start == kBlockedStart)) return kErrorSuccess;
-  return blocked ? kErrorBlockedElsewhere : kErrorRegistryIoFailed;
+  const bool blocked = StartOf(module) == kBlockedStart;
+  if (blocked == locking) return kErrorSuccess;
+  if (!locking) return kErrorBlockedElsewhere;
+  if (!(*blocked_)[IndexOf(module)]) return kErrorRegistryIoFailed;
+  return refusal_.status != kErrorSuccess ? refusal_.status : kErrorNotSupported;
 }
 
 Status KernelModulePolicy::WriteOwnFiles(const BlockedModules& ours) {
@@ -198,6 +268,21 @@ Status KernelModulePolicy::WriteOwnFiles(const BlockedModules& ours) {
 
 std::vector<std::string> KernelModulePolicy::DescribeBlocks(KernelModule module) const {
   return ::marvesk::platform::posix::DescribeBlocks(folders_, module);
+}
+
+std::vector<std::string> KernelModulePolicy::DescribeGaps(KernelModule module) {
+  const std::lock_guard<std::mutex> guard(mutex_);
+  if (watch_.Changed() || !blocked_) blocked_ = ReadBlockedModules(folders_);
+  if (!blocked_ || StartOf(module) == kBlockedStart) return {};
+  const std::string name(ModuleName(module));
+  if (!(*blocked_)[IndexOf(module)]) return {"nothing in modprobe's configuration keeps " + name + " from loading"};
+  std::vector<std::string> gaps = {name + " is loaded (or built into the kernel) and the kernel lets new USB storage "
+                                          "interfaces reach it"};
+  if (!refusal_.reason.empty()) gaps.push_back(refusal_.reason);
+  for (auto& gap : authorization_.Gaps()) {
+    if (gap != refusal_.reason) gaps.push_back(std::move(gap));
+  }
+  return gaps;
 }
 
 }  // namespace marvesk::platform::posix

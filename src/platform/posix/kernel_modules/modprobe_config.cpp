@@ -91,15 +91,68 @@ std::vector<std::string> EffectiveConfigFiles(const std::vector<std::string>& fo
 }
 
 bool IsRefusingInstallCommand(std::string_view command) {
-  const auto first = command.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  command.remove_prefix(first);
-  const auto last = command.find_last_not_of(" \t;");
-  command = command.substr(0, last + 1);
-  for (std::string_view refusing : {"/bin/false", "/bin/true", "/usr/bin/false", "/usr/bin/true", "false", "true"}) {
-    if (command == refusing) return true;
+  // The command's simple commands (split at ; & | and line ends outside quotes), each judged by
+  // its first word. Anything that could run more than it shows ($(...), `...`) might load.
+  std::vector<std::string> firstWords;
+  std::string word;
+  bool atStart = true, inWord = false;
+  char quote = 0;
+  const auto endWord = [&] {
+    if (inWord && atStart) {
+      firstWords.push_back(word);
+      atStart = false;
+    }
+    word.clear();
+    inWord = false;
+  };
+  for (std::size_t at = 0; at < command.size(); ++at) {
+    const char c = command[at];
+    if (c == '`' && quote != '\'') return false;
+    if (c == '$' && at + 1 < command.size() && command[at + 1] == '(' && quote != '\'') return false;
+    if (quote != 0) {
+      if (c == quote) {
+        quote = 0;
+      } else if (c == '\\' && quote == '"' && at + 1 < command.size()) {
+        word += command[++at];
+      } else {
+        word += c;
+      }
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      inWord = true;
+    } else if (c == '\\' && at + 1 < command.size()) {
+      word += command[++at];
+      inWord = true;
+    } else if (c == '&' && !word.empty() && (word.back() == '>' || word.back() == '<')) {
+      word += c;  // a redirection such as >&2
+    } else if (c == ';' || c == '&' || c == '|' || c == '\n') {
+      endWord();
+      atStart = true;
+    } else if (c == ' ' || c == '\t') {
+      endWord();
+    } else {
+      word += c;
+      inWord = true;
+    }
   }
-  return false;
+  if (quote != 0) return false;
+  endWord();
+  if (firstWords.empty()) return false;
+  for (const auto& first : firstWords) {
+    const std::string_view program = std::string_view(first).substr(first.rfind('/') + 1);
+    bool harmless = false;
+    for (const std::string_view known : {"false", "true", "echo", "printf", "logger", "exit", ":"}) {
+      harmless = harmless || program == known;
+    }
+    // Only the programs themselves, where a path is given.
+    if (!harmless || (first.find('/') != std::string::npos && !first.starts_with("/bin/") &&
+                      !first.starts_with("/usr/bin/"))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::optional<BlockedModules> ReadBlockedModules(const std::vector<std::string>& configPaths) {

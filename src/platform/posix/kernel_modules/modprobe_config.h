@@ -26,7 +26,8 @@ std::vector<std::string> ModprobeConfigFolders(const std::string& root);
 // hiding the same name in a later one.
 std::vector<std::string> EffectiveConfigFiles(const std::vector<std::string>& folders);
 
-// An install command that runs nothing but false or true: the module never loads.
+// An install command that never loads the module, as modprobe runs it in place of loading: only
+// programs that load nothing (false, true, echo, printf, logger, exit, ":"). Anything else might.
 bool IsRefusingInstallCommand(std::string_view command);
 
 // What the configuration in these folders or files (and the kernel's command line, which

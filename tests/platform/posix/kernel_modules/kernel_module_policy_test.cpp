@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,17 @@ std::string ModprobeDryRun(const std::string& root, const char* module) {
   return output;
 }
 
+// What a command prints, standard error included.
+std::string Output(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    ::pclose(pipe);
+  }
+  return output;
+}
+
 bool HaveModprobe() { return ::system("PATH=/usr/sbin:/sbin:$PATH command -v modprobe >/dev/null 2>&1") == 0; }
 
 struct Sandbox {
@@ -92,13 +104,68 @@ TEST(KernelModulePolicy, LockIsWhatModprobeReadsAndUnlockTakesItBack) {
   EXPECT_FALSE(std::filesystem::exists(box.policy.UdevRulePath()));
 }
 
+// The public hardening checks as auditors run them: OpenSCAP evaluates the SCAP Security Guide's
+// definition against the sandbox's root, and CIS reads modprobe --showconfig.
+TEST(KernelModulePolicy, HardeningAuditsSeeTheLockAndItsEnd) {
+  std::string content;
+  for (const char* name : {"ssg-ubuntu2204-oval.xml", "ssg-ubuntu2004-oval.xml"}) {
+    const std::string path = std::string("/usr/share/xml/scap/ssg/content/") + name;
+    if (content.empty() && std::filesystem::exists(path)) content = path;
+  }
+  if (content.empty() || !std::filesystem::exists("/usr/bin/oscap")) {
+    GTEST_SKIP() << "OpenSCAP (openscap-scanner, ssg-debderived) is not installed";
+  }
+  Sandbox box;
+  box.folder.MakeFolder("root/etc/modprobe.d");
+  const auto verdict = [&] {
+    const std::string output = Output("OSCAP_PROBE_ROOT='" + box.root +
+                                      "' /usr/bin/oscap oval eval --id oval:ssg-kernel_module_usb-storage_disabled:def:1 '" +
+                                      content + "'");
+    for (const char* answer : {": true\n", ": false\n"}) {
+      if (output.find(answer) != std::string::npos) return std::string(answer).substr(2, std::strlen(answer) - 3);
+    }
+    return output;
+  };
+  const auto showConfig = [&] { return Output("PATH=/usr/sbin:/sbin:$PATH modprobe -C '" + box.root + "/etc/modprobe.d' --showconfig"); };
+  EXPECT_EQ(verdict(), "false");
+
+  ASSERT_EQ(box.policy.WriteStart(Module::UsbStorage, kLocked), kErrorSuccess);
+  ASSERT_EQ(box.policy.WriteStart(Module::Uas, kLocked), kErrorSuccess);
+  EXPECT_EQ(verdict(), "true");
+  if (HaveModprobe()) {
+    const std::string config = showConfig();
+    for (const char* line : {"blacklist usb_storage\n", "install usb_storage /bin/false\n", "blacklist uas\n",
+                             "install uas /bin/false\n"}) {
+      EXPECT_NE(config.find(line), std::string::npos) << line << config;
+    }
+  }
+
+  ASSERT_EQ(box.policy.WriteStart(Module::UsbStorage, kUnlocked), kErrorSuccess);
+  ASSERT_EQ(box.policy.WriteStart(Module::Uas, kUnlocked), kErrorSuccess);
+  EXPECT_EQ(verdict(), "false");
+  if (HaveModprobe()) {
+    EXPECT_EQ(showConfig().find("usb_storage"), std::string::npos);
+  }
+}
+
+TEST(KernelModulePolicy, ALockWrittenByAnEarlierVersionIsOursToTakeBack) {
+  Sandbox box;
+  box.folder.Write("root/etc/modprobe.d/marvesk-usb-storage.conf",
+                   "blacklist usb_storage\ninstall usb_storage /bin/false\nblacklist uas\ninstall uas /bin/false\n");
+  EXPECT_EQ(Start(box.policy, Module::UsbStorage), kLocked);
+  ASSERT_EQ(box.policy.WriteStart(Module::Uas, kUnlocked), kErrorSuccess);
+  EXPECT_EQ(Start(box.policy, Module::UsbStorage), kLocked);
+  ASSERT_EQ(box.policy.WriteStart(Module::UsbStorage, kUnlocked), kErrorSuccess);
+  EXPECT_FALSE(std::filesystem::exists(box.policy.DropInPath()));
+}
+
 TEST(KernelModulePolicy, OwnFilesHoldEachLockedModuleOnly) {
   Sandbox box;
   ASSERT_EQ(box.policy.WriteStart(Module::UsbStorage, kLocked), kErrorSuccess);
   EXPECT_EQ(box.policy.DropInPath(), box.root + "/etc/modprobe.d/marvesk-usb-storage.conf");
   EXPECT_EQ(box.policy.UdevRulePath(), box.root + "/etc/udev/rules.d/70-marvesk-usb-storage.rules");
   const std::string dropIn = ReadFile(box.policy.DropInPath());
-  EXPECT_NE(dropIn.find("blacklist usb_storage\ninstall usb_storage /bin/false\n"), std::string::npos);
+  EXPECT_NE(dropIn.find("blacklist usb-storage\ninstall usb-storage /bin/false\n"), std::string::npos);
   EXPECT_EQ(dropIn.find("uas"), std::string::npos);
   EXPECT_NE(ReadFile(box.policy.UdevRulePath()).find("ENV{INTERFACE}==\"8/*\", RUN+=\"/sbin/rmmod usb_storage\""),
             std::string::npos);
@@ -112,7 +179,7 @@ TEST(KernelModulePolicy, OwnFilesHoldEachLockedModuleOnly) {
   ASSERT_EQ(box.policy.WriteStart(Module::UsbStorage, kUnlocked), kErrorSuccess);
   EXPECT_EQ(Start(box.policy, Module::UsbStorage), kUnlocked);
   EXPECT_EQ(Start(box.policy, Module::Uas), kLocked);
-  EXPECT_EQ(ReadFile(box.policy.DropInPath()).find("usb_storage"), std::string::npos);
+  EXPECT_EQ(ReadFile(box.policy.DropInPath()).find("usb-storage"), std::string::npos);
   struct stat info {};
   ASSERT_EQ(::stat(box.policy.DropInPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
@@ -135,6 +202,12 @@ TEST(KernelModulePolicy, ReadsWhateverConfigurationBlocksTheModules) {
       {"etc/modprobe.d/cis.conf", "install usb_storage /usr/bin/false\n", kLocked, kUnlocked},
       {"etc/modprobe.d/opts.conf", "install usb_storage /sbin/modprobe --ignore-install usb_storage\n", kUnlocked,
        kUnlocked},
+      // modprobe runs an install command in place of loading: one that loads nothing blocks.
+      {"etc/modprobe.d/cis.conf", "install usb-storage /bin/echo \"USB storage is disabled\"\n", kLocked, kUnlocked},
+      {"etc/modprobe.d/cis.conf", "install uas exit 1\n", kUnlocked, kLocked},
+      {"etc/modprobe.d/opts.conf",
+       "install usb_storage logger -t usb loading; /sbin/modprobe --ignore-install usb_storage\n", kUnlocked,
+       kUnlocked},
       {"etc/modprobe.d/cis.conf", "# blacklist usb_storage\noptions usb_storage quirks=1\n", kUnlocked, kUnlocked},
       {"etc/modprobe.d/cis.conf.bak", "blacklist usb_storage\n", kUnlocked, kUnlocked},
       {"etc/modprobe.d/.hidden.conf", "blacklist usb_storage\n", kUnlocked, kUnlocked},
@@ -150,6 +223,33 @@ TEST(KernelModulePolicy, ReadsWhateverConfigurationBlocksTheModules) {
     EXPECT_EQ(Start(box.policy, Module::UsbStorage), c.usbStorage);
     EXPECT_EQ(Start(box.policy, Module::Uas), c.uas);
   }
+}
+
+TEST(IsRefusingInstallCommand, CountsOnlyCommandsThatCannotLoadTheModule) {
+  const struct {
+    const char* command;
+    bool refusing;
+  } cases[] = {
+      {"/bin/false", true},
+      {"/bin/true ", true},
+      {"/usr/bin/false;", true},
+      {"exit 1", true},
+      {":", true},
+      {"/bin/echo 'usb-storage is disabled; ask IT' >&2", true},
+      {"logger -t usb blocked && /bin/false", true},
+      {"printf \"%s\\n\" blocked | logger", true},
+      {"/sbin/modprobe --ignore-install usb_storage $CMDLINE_OPTS", false},
+      {"/bin/echo loading; /sbin/modprobe --ignore-install usb_storage", false},
+      {"echo $(/sbin/modprobe --ignore-install usb_storage)", false},
+      {"echo `insmod usb-storage.ko`", false},
+      {"/usr/local/sbin/false", false},
+      {"/bin/sh -c 'exit 1'", false},
+      {"FOO=1 /bin/false", false},
+      {"echo 'unterminated", false},
+      {"", false},
+      {"  ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRefusingInstallCommand(c.command), c.refusing) << c.command;
 }
 
 TEST(KernelModulePolicy, FileInEtcHidesTheSameNameInLib) {
