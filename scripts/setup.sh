@@ -2,7 +2,8 @@
 # Installs what Marvesk needs from Debian's packages, once: a second run installs nothing.
 #   scripts/setup.sh           to build and run the program
 #   scripts/setup.sh --tests   also the Windows cross-compiler, what builds Qt and libsodium for it
-#                              from Debian's sources (scripts/mingw-deps.sh), Wine and xdotool
+#                              from Debian's sources (scripts/mingw-deps.sh), Wine and xdotool,
+#                              and QEMU and a static busybox for the kernel test
 set -euo pipefail
 
 packages=(
@@ -14,7 +15,8 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 xdotool
     dpkg-dev xz-utils autoconf automake libtool
-    openscap-scanner ssg-debderived)
+    openscap-scanner ssg-debderived
+    qemu-system-x86 busybox-static e2fsprogs python3)
 fi
 
 missing=()

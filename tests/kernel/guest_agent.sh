@@ -168,27 +168,32 @@ gone() {
   udevadm settle --timeout=60
 }
 
-# hid SERIAL SECONDS: waits for a human-interface interface of the device to get a driver.
-hid() {
-  local path limit=$(( $(now_ms) + $2 * 1000 ))
+# bound SERIAL SECONDS DRIVER: waits for an interface of the device to be bound to DRIVER (an
+# extended regular expression); names the network interfaces the device brought.
+bound() {
+  local path limit=$(( $(now_ms) + $2 * 1000 )) net
   path=$(wait_usb "$1" 60) || { echo "RESULT usb=absent"; return 1; }
   usb_path[$1]=$path
   while :; do
     udevadm settle --timeout=60
-    case "$(interfaces_of "$path")" in
-      *class03/*/usbhid*) break ;;
-    esac
+    interfaces_of "$path" | grep -qE "/($3)(,|\$)" && break
     [ "$(now_ms)" -lt "$limit" ] || break
     sleep 0.2
   done
-  echo "RESULT device_auth=$(cat "$path/authorized") interfaces=$(interfaces_of "$path")"
+  net=$(ls -d "$path"/*:*/net/* 2>/dev/null | xargs -r -n1 basename | tr '\n' ',')
+  echo "RESULT device_auth=$(cat "$path/authorized") interfaces=$(interfaces_of "$path") net=${net:-none}"
+}
+
+# trigger: replays "add" for every device, as a boot's coldplug does.
+trigger() {
+  udevadm trigger --action=add && udevadm settle --timeout=120
 }
 
 run_marvesk() {
   local out rc
   out=$("$program" "$@" 2>&1)
   rc=$?
-  echo "RESULT rc=$rc output=$(echo "$out" | tr '\n' ' ')"
+  echo "RESULT rc=$rc output=$(echo "$out" | paste -sd ' ')"
 }
 
 state() {
@@ -228,9 +233,10 @@ while IFS= read -r line <&3; do
   set -- $args
   case "$verb" in
     hello) echo "kernel $release"; kmsg | grep -E '^\[ *[0-9.]+\] (marvesk agent|Run /init|Freeing unused)' ;;
-    probe | use | gone | hid | state | kmsg | save) "$verb" "$@" ;;
+    probe | use | gone | bound | trigger | state | kmsg | save) "$verb" "$@" ;;
     umount) release_mount "$@" ;;
     marvesk) run_marvesk "$@" ;;
+    sh) bash -c "$args" ;;  # for looking around by hand (--keep, a debugger's script)
     *) echo "unknown request: $verb"; false ;;
   esac >&3 2>&1
   echo "@@end $?" >&3

@@ -16,6 +16,7 @@ import json
 import os
 import pathlib
 import pwd
+import re
 import shutil
 import socket
 import subprocess
@@ -157,10 +158,21 @@ def boot_modules(modules_dir):
     return [(name, paths[name]) for name in order]
 
 
+def statically_linked(path):
+    """An ELF executable without an interpreter (PT_INTERP) needs no library from the host."""
+    data = pathlib.Path(path).read_bytes()
+    if data[:5] != b"\x7fELF\x02":
+        return False
+    phoff, phentsize, phnum = int.from_bytes(data[32:40], "little"), \
+        int.from_bytes(data[54:56], "little"), int.from_bytes(data[56:58], "little")
+    return all(int.from_bytes(data[phoff + i * phentsize:phoff + i * phentsize + 4], "little") != 3
+               for i in range(phnum))
+
+
 def make_initramfs(kernel, release, target):
-    busybox = shutil.which("busybox")
-    if not busybox or "statically linked" not in run(["file", "-L", busybox]):
-        busybox = "/bin/busybox"
+    busybox = shutil.which("busybox") or "/bin/busybox"
+    if not os.path.exists(busybox) or not statically_linked(busybox):
+        raise HarnessError(f"{busybox} is not a static busybox: install busybox-static")
     entries = [(d, 0o40755, b"", 0, 0) for d in ("bin", "dev", "proc", "sys", "modules")]
     entries.append(("dev/console", 0o20600, b"", 5, 1))
     entries.append(("bin/busybox", 0o100755, pathlib.Path(busybox).read_bytes(), 0, 0))
@@ -219,7 +231,7 @@ class LineSocket:
 class Machine:
     def __init__(self, work, kernel, release, vmlinuz, initrd, program, images, accel, restore=None):
         self.work = work
-        self.console = work / f"console-{accel}.log"
+        self.console = work / f"console-{accel}-{'second' if restore else 'first'}.log"
         qmp_path, agent_path = work / "qmp.sock", work / "agent.sock"
         for path in (qmp_path, agent_path):
             path.unlink(missing_ok=True)
@@ -243,7 +255,7 @@ class Machine:
         for serial, image in images.items():
             args += ["-blockdev", f"driver=raw,node-name={serial},file.driver=file,"
                                   f"file.filename={image},file.locking=off"]
-        self.output = work / f"qemu-{accel}.log"
+        self.output = work / f"qemu-{accel}-{'second' if restore else 'first'}.log"
         with open(self.output, "w") as output:
             self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=output,
                                             stderr=subprocess.STDOUT)
@@ -318,12 +330,12 @@ class Machine:
             return ""
 
 
-def boot(work, kernel, release, vmlinuz, initrd, program, images, restore=None):
+def boot(work, kernel, release, vmlinuz, initrd, program, images, restore=None, accels=None):
     """Boots with KVM where it works, with TCG otherwise; returns the machine once its agent answers."""
     forced = os.environ.get("MARVESK_KERNEL_ACCEL")
     if forced:
         accels = [forced]
-    else:
+    elif not accels:
         accels = (["kvm"] if os.access("/dev/kvm", os.R_OK | os.W_OK) else []) + ["tcg"]
     for accel in accels:
         started = time.monotonic()
@@ -348,7 +360,7 @@ def boot(work, kernel, release, vmlinuz, initrd, program, images, restore=None):
             if machine:
                 machine.stop()
                 tail = machine.console_tail()
-            qemu_log = work / f"qemu-{accel}.log"
+            qemu_log = work / f"qemu-{accel}-{'second' if restore else 'first'}.log"
             output = qemu_log.read_text(errors="replace").strip() if qemu_log.exists() else ""
             if accel == accels[-1]:
                 raise HarnessError(f"the guest did not come up with {accel}: {error}\n{output}\n{tail}")
@@ -360,6 +372,8 @@ def boot(work, kernel, release, vmlinuz, initrd, program, images, restore=None):
 # --- The rows ----------------------------------------------------------------------------------
 
 PLAIN, UAS = "usb-storage", "usb-uas"
+# Devices other than sticks, by the serial number each is plugged with.
+OTHERS = {"K": "usb-kbd", "K2": "usb-kbd", "H": "usb-hub", "N": "usb-net"}
 
 
 def result(lines):
@@ -389,21 +403,23 @@ class Rows:
         self.last_disk_ms = 0
 
     # QEMU's side
-    def plug(self, *serials):
+    def plug(self, *serials, port=None):
+        """Plugs each device into the controller, or into PORT ("15.1": behind the hub on 15)."""
         for serial in serials:
-            kind = self.sticks.get(serial, "usb-kbd")
+            kind = self.sticks.get(serial) or OTHERS[serial]
+            where = {"bus": "xhci.0", **({"port": port} if port else {})}
             if kind == UAS:
-                self.machine.command("device_add", driver="usb-uas", id=serial, bus="xhci.0", serial=serial)
+                self.machine.command("device_add", driver="usb-uas", id=serial, serial=serial, **where)
                 self.machine.command("device_add", driver="scsi-hd", id=f"{serial}-disk", bus=f"{serial}.0",
                                      drive=serial, lun=0)
                 # a hot-plugged UAS device starts detached from its port
                 self.machine.command("qom-set", path=f"/machine/peripheral/{serial}", property="attached",
                                      value=True)
             elif kind == PLAIN:
-                self.machine.command("device_add", driver="usb-storage", id=serial, bus="xhci.0",
-                                     drive=serial, serial=serial, removable=True)
+                self.machine.command("device_add", driver="usb-storage", id=serial, drive=serial,
+                                     serial=serial, removable=True, **where)
             else:
-                self.machine.command("device_add", driver="usb-kbd", id=serial, bus="xhci.0", serial=serial)
+                self.machine.command("device_add", driver=kind, id=serial, serial=serial, **where)
 
     def pull(self, *serials):
         for serial in serials:
@@ -436,6 +452,15 @@ class Rows:
         if probe.get("disk_events", "0") != "0":
             return False, f"a disk appeared for a moment: {probe['_line']}"
         return True, f"refused: no disk in {self.refused_window} s, interfaces {probe.get('interfaces')}"
+
+    def bound(self, serial, drivers, network=False):
+        """Whether an interface of the device gets one of DRIVERS (a regular expression), and with
+        NETWORK, whether it brought a network interface."""
+        answer = result(self.ask(f"bound {serial} 60 {drivers}"))
+        ok = re.search(rf"/({drivers})(,|$)", answer.get("interfaces", "")) is not None
+        if network:
+            ok = ok and answer.get("net", "none") != "none"
+        return ok, answer["_line"]
 
     def marvesk(self, option, expected):
         answer = result(self.ask(f"marvesk {option}"))
@@ -481,10 +506,17 @@ def first_boot(rows):
     r.row("locked, plug a UAS stick", "refused", r.refused("U2"))
 
     r.plug("K")
-    hid = result(r.ask("hid K 60"))
-    r.row("locked, plug a USB keyboard", "binds usbhid",
-          ("/usbhid" in hid.get("interfaces", ""), hid["_line"]))
-    r.pull("K")
+    r.row("locked, plug a USB keyboard", "binds usbhid", r.bound("K", "usbhid"))
+    r.plug("N")
+    r.row("locked, plug a USB network adapter (two interfaces)", "binds, network interface",
+          r.bound("N", "cdc_ether|rndis_host", network=True))
+    r.plug("H", port="15")
+    r.row("locked, plug a USB hub", "binds hub", r.bound("H", "hub"))
+    r.plug("K2", port="15.1")
+    r.plug("F", port="15.2")
+    r.row("locked, a keyboard behind that hub", "binds usbhid", r.bound("K2", "usbhid"))
+    r.row("locked, a stick behind that hub", "refused", r.refused("F"))
+    r.pull("K", "N", "K2", "F", "H")
 
     r.row("--unlock with refused sticks still plugged", "exit 0, unlocked", r.marvesk("--unlock", "unlocked"))
     r.row("after unlock, the refused plain stick, not replugged", "usable", r.usable("B"))
@@ -497,6 +529,8 @@ def first_boot(rows):
     r.row("unlocked, plug a stick and mount it", "usable", r.usable("A"))
     r.row("--lock with that stick mounted", "exit 0, locked", r.marvesk("--lock", "locked"))
     r.row("the stick in use at lock time", "still usable", r.usable("A"))
+    r.ask("trigger", timeout=300)
+    r.row("the stick in use after udev replays every device (udevadm trigger)", "still usable", r.usable("A"))
     r.plug("C")
     r.row("locked with a stick in use, plug a second stick", "refused", r.refused("C"))
 
@@ -526,6 +560,31 @@ def first_boot(rows):
     r.umount("B")
     r.umount("C")
     r.pull("B", "C")
+    r.row("--lock before a reboot", "exit 0, locked", r.marvesk("--lock", "locked"))
+
+
+def save_state(rows, folder):
+    """What a disk would keep over a reboot: the lock's files and the registry."""
+    target = None
+    for line in rows.ask("save /etc/modprobe.d /etc/udev/rules.d /var/lib/marvesk"):
+        if line.startswith("FILE /"):
+            target = folder / line[len("FILE /"):]
+        elif target:
+            target.parent.mkdir(parents=True, exist_ok=True)
+            target.write_bytes(base64.b64decode(line))
+            target = None
+
+
+def second_boot(r):
+    r.row("after a reboot while locked: --status", "exit 0, locked", r.marvesk("--status", "locked"))
+    r.plug("B", "U2")
+    r.row("after a reboot while locked, plug a plain stick", "refused", r.refused("B"))
+    r.row("after a reboot while locked, plug a UAS stick", "refused", r.refused("U2"))
+    r.plug("K")
+    r.row("after a reboot while locked, plug a USB keyboard", "binds usbhid", r.bound("K", "usbhid"))
+    r.row("--unlock with refused sticks still plugged", "exit 0, unlocked", r.marvesk("--unlock", "unlocked"))
+    r.row("after unlock, the refused plain stick, not replugged", "usable", r.usable("B"))
+    r.row("after unlock, the refused UAS stick, not replugged", "usable", r.usable("U2"))
 
 
 def main():
@@ -556,18 +615,26 @@ def main():
         kernel, release, vmlinuz = kernel_cache()
         initrd = work / "initrd.cpio"
         make_initramfs(kernel, release, initrd)
-        sticks = {"A": PLAIN, "B": PLAIN, "C": PLAIN, "D": PLAIN, "E": PLAIN, "U1": UAS, "U2": UAS}
+        sticks = {"A": PLAIN, "B": PLAIN, "C": PLAIN, "D": PLAIN, "E": PLAIN, "F": PLAIN, "U1": UAS, "U2": UAS}
         images = {serial: make_stick(work, serial) for serial in sticks}
         log(f"prepared in {time.monotonic() - began:.1f} s")
         with open(work / "kernel.log", "w") as kernel_log:
             machine = boot(work, kernel, release, vmlinuz, initrd, program, images)
             rows = Rows(machine, sticks, kernel_log)
             first_boot(rows)
+            save_state(rows, work / "restore")
+            machine.stop()
+            log("rebooting with the lock's files kept")
+            machine = boot(work, kernel, release, vmlinuz, initrd, program, images, work / "restore",
+                           [machine.accel])
+            rows.machine = machine
+            rows.started = time.monotonic()
+            second_boot(rows)
             machine.stop()
             machine = None
         failed = rows.failed
-        log(f"{rows.count - len(failed)} passed, {len(failed)} failed"
-            f" (kernel test, {time.monotonic() - began:.1f} s in all)")
+        log(f"the kernel test took {time.monotonic() - began:.1f} s in all")
+        log(f"kernel: {rows.count - len(failed)} passed, {len(failed)} failed")
         return 1 if failed else 0
     except (HarnessError, subprocess.CalledProcessError, OSError) as error:
         detail = getattr(error, "stderr", "") or ""
