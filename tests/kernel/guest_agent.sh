@@ -61,8 +61,10 @@ udevadm trigger --type=devices --action=add
 udevadm settle --timeout=120
 mark "udev settled"
 
-# Every block device the kernel announces, even one that goes again at once.
+# Every block device the kernel announces, even one that goes again at once; and what the kernel
+# and udev said of every USB device, for a row that goes wrong.
 stdbuf -oL udevadm monitor --kernel --subsystem-match=block >/run/block-uevents &
+stdbuf -oL udevadm monitor --kernel --udev --property --subsystem-match=usb >/run/usb-uevents &
 
 declare -A usb_path=()
 kmsg_seen=0
@@ -184,6 +186,20 @@ bound() {
   echo "RESULT device_auth=$(cat "$path/authorized") interfaces=$(interfaces_of "$path") net=${net:-none}"
 }
 
+# events: the kernel's and udev's events of every device plugged through this agent (the
+# header line, the action, the driver, whether replayed), oldest first.
+events() {
+  local serial
+  for serial in "${!usb_path[@]}"; do
+    echo "events of $serial (${usb_path[$serial]#/sys}):"
+    awk -v p="${usb_path[$serial]#/sys}/" 'BEGIN { RS = "" } index($0, p) {
+      line = ""; n = split($0, fields, "\n")
+      for (i = 1; i <= n; i++)
+        if (i == 1 || fields[i] ~ /^(SYNTH_UUID|DRIVER)=/) line = line (line == "" ? "" : " ") fields[i]
+      print "  " line }' /run/usb-uevents | tail -n 30
+  done
+}
+
 # trigger: replays "add" for every device, as a boot's coldplug does.
 trigger() {
   udevadm trigger --action=add && udevadm settle --timeout=120
@@ -233,7 +249,7 @@ while IFS= read -r line <&3; do
   set -- $args
   case "$verb" in
     hello) echo "kernel $release"; kmsg | grep -E '^\[ *[0-9.]+\] (marvesk agent|Run /init|Freeing unused)' ;;
-    probe | use | gone | bound | trigger | state | kmsg | save) "$verb" "$@" ;;
+    probe | use | gone | bound | trigger | events | state | kmsg | save) "$verb" "$@" ;;
     umount) release_mount "$@" ;;
     marvesk) run_marvesk "$@" ;;
     sh) bash -c "$args" ;;  # for looking around by hand (--keep, a debugger's script)

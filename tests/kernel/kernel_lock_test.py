@@ -481,8 +481,8 @@ class Rows:
         self.kernel_log.flush()
         if not ok:
             self.failed.append(what)
-            state = "\n".join(self.ask("state"))
-            log(f"     state: {state}")
+            for line in self.ask("state") + self.ask("events"):
+                log(f"     {line}")
             for line in kernel.splitlines():
                 if any(word in line for word in ("usb", "scsi", "sd ", "uas", "storage", "EXT4", "authoriz")):
                     log(f"     kernel: {line}")
