@@ -459,7 +459,10 @@ class Rows:
         answer = result(self.ask(f"bound {serial} 60 {drivers}"))
         ok = re.search(rf"/({drivers})(,|$)", answer.get("interfaces", "")) is not None
         if network:
-            ok = ok and answer.get("net", "none") != "none"
+            # Which of the matching drivers wins the data interface is a race of module loads
+            # (QEMU's adapter matches cdc_subset by its ids too); the lock's part is that every
+            # interface is let in and the network interface comes.
+            ok = ok and answer.get("net", "none") != "none" and "/auth0/" not in answer.get("interfaces", "")
         return ok, answer["_line"]
 
     def marvesk(self, option, expected):
@@ -499,6 +502,10 @@ def first_boot(rows):
         r.refused_window = max(10, min(60, 3 * r.last_disk_ms // 1000 + 1))
     r.umount("A")
     r.pull("A")
+    r.plug("N")
+    r.row("unlocked, plug a USB network adapter (two interfaces)", "all let in, network interface",
+          r.bound("N", "cdc_ether|cdc_subset|rndis_host", network=True))
+    r.pull("N")
 
     r.row("--lock with no stick present", "exit 0, locked", r.marvesk("--lock", "locked"))
     r.plug("B", "U2")
@@ -508,8 +515,8 @@ def first_boot(rows):
     r.plug("K")
     r.row("locked, plug a USB keyboard", "binds usbhid", r.bound("K", "usbhid"))
     r.plug("N")
-    r.row("locked, plug a USB network adapter (two interfaces)", "binds, network interface",
-          r.bound("N", "cdc_ether|rndis_host", network=True))
+    r.row("locked, plug a USB network adapter (two interfaces)", "all let in, network interface",
+          r.bound("N", "cdc_ether|cdc_subset|rndis_host", network=True))
     r.plug("H", port="15")
     r.row("locked, plug a USB hub", "binds hub", r.bound("H", "hub"))
     r.plug("K2", port="15.1")
