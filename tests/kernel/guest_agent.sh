@@ -22,7 +22,7 @@ mount -t devpts devpts /dev/pts
 ln -sfn /proc/self/fd /dev/fd
 mount -t tmpfs -o mode=0755 run /run
 
-kernel_cache= program= restore=
+kernel_cache='' program='' restore=''
 for word in $(cat /proc/cmdline); do
   case "$word" in
     marvesk.kernel=*) kernel_cache="${word#*=}" ;;
@@ -52,7 +52,7 @@ port=
 for name in /sys/class/virtio-ports/*/name; do
   [ "$(cat "$name" 2>/dev/null)" = marvesk.agent ] && port="/dev/$(basename "$(dirname "$name")")"
 done
-[ -n "$port" ] && [ -c "$port" ] || die "no agent port"
+if [ -z "$port" ] || [ ! -c "$port" ]; then die "no agent port"; fi
 
 /lib/systemd/systemd-udevd --daemon --resolve-names=never || die "udevd did not start"
 mark "udevd started"
@@ -118,7 +118,7 @@ interfaces_of() {
 # probe SERIAL SECONDS: waits for the stick to be enumerated and udev to settle, then up to
 # SECONDS for its disk; says whether one appeared, even for a moment.
 probe() {
-  local serial=$1 window=$2 path start disk= transient
+  local serial=$1 window=$2 path start disk='' transient
   path=$(wait_usb "$serial" 60) || { echo "RESULT usb=absent"; return 1; }
   usb_path[$serial]=$path
   udevadm settle --timeout=60
@@ -138,7 +138,7 @@ probe() {
 use() {
   local serial=$1 path disk mnt=/mnt/$1 token
   path=${usb_path[$serial]:-}
-  [ -n "$path" ] && [ -e "$path" ] || { echo "RESULT unusable (not plugged)"; return 1; }
+  if [ -z "$path" ] || [ ! -e "$path" ]; then echo "RESULT unusable (not plugged)"; return 1; fi
   if ! mountpoint -q "$mnt"; then
     disk=$(disk_of "$path") || { echo "RESULT unusable (no disk)"; return 1; }
     udevadm settle --timeout=60
@@ -147,7 +147,7 @@ use() {
   fi
   [ "$(cat "$mnt/hello.txt" 2>&1)" = "stick $serial" ] || { echo "RESULT unusable (read failed)"; return 1; }
   token="$serial $EPOCHREALTIME"
-  echo "$token" >"$mnt/written.txt" && sync || { echo "RESULT unusable (write failed)"; return 1; }
+  if ! echo "$token" >"$mnt/written.txt" || ! sync; then echo "RESULT unusable (write failed)"; return 1; fi
   echo 3 >/proc/sys/vm/drop_caches
   [ "$(cat "$mnt/written.txt" 2>&1)" = "$token" ] || { echo "RESULT unusable (read-back failed)"; return 1; }
   echo "RESULT usable disk=$(findmnt -n -o SOURCE "$mnt")"
@@ -182,7 +182,7 @@ bound() {
     [ "$(now_ms)" -lt "$limit" ] || break
     sleep 0.2
   done
-  net=$(ls -d "$path"/*:*/net/* 2>/dev/null | xargs -r -n1 basename | tr '\n' ',')
+  net=$(find "$path"/*:*/net -mindepth 1 -maxdepth 1 -printf '%f,' 2>/dev/null)
   echo "RESULT device_auth=$(cat "$path/authorized") interfaces=$(interfaces_of "$path") net=${net:-none}"
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The lock on a real kernel: Debian's own kernel booted in QEMU on the host's root (read-only,
 under a throw-away layer), the built marvesk locking and unlocking inside it, and emulated USB
-sticks (plain and UAS) and a keyboard plugged and pulled through QEMU's monitor. Each row says
+sticks (plain and UAS), keyboards, a network adapter and a hub plugged and pulled through QEMU's
+monitor, over two boots (the second with the lock's files kept, as after a reboot). Each row says
 what was expected, what was seen and how long it took; any wrong row fails the test.
 
     kernel_lock_test.py PATH_TO_MARVESK
