@@ -19,6 +19,7 @@ import pathlib
 import pwd
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -367,6 +368,10 @@ def boot(work, kernel, release, vmlinuz, initrd, program, images, restore=None, 
                 raise HarnessError(f"the guest did not come up with {accel}: {error}\n{output}\n{tail}")
             log(f"{accel.upper()} did not bring the guest up ({error}{': ' + output if output else ''});"
                 " using TCG")
+        except BaseException:
+            if machine:
+                machine.stop()
+            raise
     raise HarnessError("no accelerator")
 
 
@@ -616,6 +621,8 @@ def main():
             log(f"{tool} is missing: run scripts/setup.sh --tests")
             return 1
 
+    # A stop from outside (a CI time limit) still ends QEMU and removes the work folder.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     began = time.monotonic()
     work = pathlib.Path(tempfile.mkdtemp(prefix="marvesk-kernel-"))
     machine = None
