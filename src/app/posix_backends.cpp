@@ -18,10 +18,11 @@ using namespace platform::posix;
 namespace {
 
 // A hive folder moved away from the system one is a sandbox: its system files (sysfs too) live
-// below it, no driver is ever unloaded and udev is never asked.
-KernelModulePolicy::Setup KernelSetup(const RegistryHive& hive, ModuleUnloader& unloader, UdevRules& udev) {
-  if (hive.Folder() == RegistryHive::kSystemFolder) return {"", hive.IsAdministrator(), &unloader, &udev};
-  return {hive.Folder() + "/root", hive.IsAdministrator(), nullptr, nullptr};
+// below it, no driver is ever loaded or unloaded and udev is never asked.
+KernelModulePolicy::Setup KernelSetup(const RegistryHive& hive, ModuleUnloader& unloader, UdevRules& udev,
+                                      DriverLoader& loader) {
+  if (hive.Folder() == RegistryHive::kSystemFolder) return {"", hive.IsAdministrator(), &unloader, &udev, &loader};
+  return {hive.Folder() + "/root", hive.IsAdministrator(), nullptr, nullptr, nullptr};
 }
 
 }  // namespace
@@ -31,7 +32,8 @@ struct Backends::Parts {
   RegistryHive hive{RegistryHive::ConfiguredFolder()};
   KmodModuleUnloader unloader;
   UdevadmRules udevRules;
-  KernelModulePolicy kernelPolicy{KernelSetup(hive, unloader, udevRules)};
+  KmodDriverLoader driverLoader;
+  KernelModulePolicy kernelPolicy{KernelSetup(hive, unloader, udevRules, driverLoader)};
   SystemValuesRegistry registry{hive, kernelPolicy, hive.IsAdministrator()};
   PosixConsole console;
   PosixCommonControls commonControls;

@@ -130,6 +130,13 @@ bool WriteAll(int fd, const std::string& text) {
 // Readers see the old file or the new one, never a part: the text goes to a hidden temporary
 // name (which neither modprobe nor udev reads) that is renamed over the file once it is on disk.
 Status ReplaceFile(const std::string& folderPath, const std::string& name, const std::string& text) {
+  // The same text again changes nothing, and wakes no one who watches the folder (udev, modprobe's readers).
+  {
+    std::ifstream now(folderPath + "/" + name, std::ios::binary);
+    std::ostringstream held;
+    held << now.rdbuf();
+    if (now && held.str() == text) return kErrorSuccess;
+  }
   if (!MakeFolders(folderPath)) return StatusOfErrno(errno);
   const Folder folder(folderPath);
   if (folder.Fd() < 0) return StatusOfErrno(errno);
@@ -207,10 +214,11 @@ void KernelModulePolicy::RefuseNewSticks() {
 }
 
 void KernelModulePolicy::GiveBackSticks() {
-  // udev must have dropped our rule first, or the replayed events would take the sticks out again.
+  // The sticks are given back without udev, which may not have dropped our rule yet; it is told
+  // so that the next stick finds the rule gone.
   std::string why;
   if (setup_.udev != nullptr) setup_.udev->Reload(why);
-  authorization_.GiveBackPresent();
+  authorization_.GiveBackPresent(setup_.loader);
 }
 
 Status KernelModulePolicy::WriteStart(KernelModule module, std::uint32_t start) {

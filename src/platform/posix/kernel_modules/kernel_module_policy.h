@@ -36,6 +36,7 @@ class KernelModulePolicy {
     bool administrator = false;           // may change the system's files
     ModuleUnloader* unloader = nullptr;   // null: nothing is ever unloaded (a sandbox)
     UdevRules* udev = nullptr;            // null: no udev to ask (a sandbox, whose sysfs is root/sys)
+    DriverLoader* loader = nullptr;       // null: nothing is ever loaded (a sandbox)
   };
 
   explicit KernelModulePolicy(Setup setup);

@@ -57,4 +57,22 @@ UnloadOutcome KmodModuleUnloader::Unload(std::string_view name) {
   });
 }
 
+void KmodDriverLoader::LoadFor(std::string_view modalias) {
+  // The configuration as it is now, read afresh: the lock's own lines may have just gone.
+  kmod_ctx* context = kmod_new(nullptr, nullptr);
+  if (context == nullptr) return;
+  kmod_load_resources(context);
+  kmod_list* modules = nullptr;
+  if (kmod_module_new_from_lookup(context, std::string(modalias).c_str(), &modules) >= 0) {
+    kmod_list* each = nullptr;
+    kmod_list_foreach(each, modules) {
+      kmod_module* module = kmod_module_get_module(each);
+      kmod_module_probe_insert_module(module, KMOD_PROBE_APPLY_BLACKLIST, nullptr, nullptr, nullptr, nullptr);
+      kmod_module_unref(module);
+    }
+    kmod_module_unref_list(modules);
+  }
+  kmod_unref(context);
+}
+
 }  // namespace marvesk::platform::posix

@@ -16,6 +16,20 @@ class ModuleUnloader {
   virtual UnloadOutcome Unload(std::string_view module) = 0;
 };
 
+// Bringing in the drivers for a device, as udev does when one arrives: modprobe by the device's
+// modalias, minding blacklist and install lines. A seam, as above.
+class DriverLoader {
+ public:
+  virtual ~DriverLoader() = default;
+  virtual void LoadFor(std::string_view modalias) = 0;
+};
+
+// The running kernel, through libkmod.
+class KmodDriverLoader final : public DriverLoader {
+ public:
+  void LoadFor(std::string_view modalias) override;
+};
+
 // The running kernel, through libkmod.
 class KmodModuleUnloader final : public ModuleUnloader {
  public:

@@ -172,14 +172,21 @@ UsbStorageAuthorization::Outcome UsbStorageAuthorization::RefuseNew() {
 
 UsbStorageAuthorization::Outcome UsbStorageAuthorization::AdmitNew() { return SetDefaults('1'); }
 
-void UsbStorageAuthorization::GiveBackPresent() {
+void UsbStorageAuthorization::GiveBackPresent(DriverLoader* loader) {
   // Best effort: a stick pulled out meanwhile simply is not there to give back.
-  for (const auto& each : StorageInterfaces()) {
-    const std::string path = DevicePath(each.name);
-    if (!each.authorized) WriteAttribute(path + "/authorized", "1");
+  const std::vector<Interface> interfaces = StorageInterfaces();
+  for (const auto& each : interfaces) {
+    if (!each.authorized) WriteAttribute(DevicePath(each.name) + "/authorized", "1");
+  }
+  for (const auto& each : interfaces) {
     if (each.bound) continue;
-    WriteAttribute(sysRoot_ + "/bus/usb/drivers_probe", each.name + "\n", true);
-    WriteAttribute(path + "/uevent", "add");
+    if (loader != nullptr) {
+      if (const auto modalias = ReadAttribute(DevicePath(each.name) + "/modalias")) loader->LoadFor(*modalias);
+    }
+    // A driver loaded just now has taken it already; one loaded before has not looked again.
+    if (!Exists(DevicePath(each.name) + "/driver")) {
+      WriteAttribute(sysRoot_ + "/bus/usb/drivers_probe", each.name + "\n", true);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/kernel_modules/modprobe_config.h"
+#include "platform/posix/kernel_modules/module_unloader.h"
 #include "platform/status.h"
 
 namespace marvesk::platform::posix {
@@ -60,9 +61,10 @@ class UsbStorageAuthorization {
   // Every root hub's default back to 1: new interfaces are authorized again.
   Outcome AdmitNew();
 
-  // Every mass-storage interface authorized again, and each that no driver holds probed: by a
-  // driver already loaded (drivers_probe), and by udev, which loads the module (an "add" event).
-  void GiveBackPresent();
+  // Every mass-storage interface authorized again, and each that no driver holds probed: its
+  // drivers loaded by its modalias (loader null: none), then a driver already loaded asked to
+  // take it (drivers_probe). Nothing waits on udev, which may still hold the lock's rules.
+  void GiveBackPresent(DriverLoader* loader);
 
   // Why new interfaces are not refused, one line per root hub that lets them in.
   std::vector<std::string> Gaps() const;

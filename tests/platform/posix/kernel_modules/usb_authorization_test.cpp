@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,6 +42,24 @@ class ScriptedUdev final : public UdevRules {
   bool running_;
 };
 
+// Answers for the kernel's module loading: remembers each modalias, and binds the interface
+// whose modalias names a driver that loading brings in (as uas takes a UAS stick).
+class ScriptedLoader final : public DriverLoader {
+ public:
+  explicit ScriptedLoader(const TempFolder& folder) : folder_(folder) {}
+  void LoadFor(std::string_view modalias) override {
+    asked.emplace_back(modalias);
+    if (const auto found = binds.find(std::string(modalias)); found != binds.end()) {
+      folder_.MakeFolder("root/sys/bus/usb/devices/" + found->second + "/driver");
+    }
+  }
+  std::vector<std::string> asked;
+  std::map<std::string, std::string> binds;  // modalias -> the interface it takes
+
+ private:
+  const TempFolder& folder_;
+};
+
 // The USB part of sysfs, below root/sys of a sandbox.
 class UsbBus {
  public:
@@ -53,7 +72,7 @@ class UsbBus {
   void Interface(const std::string& name, const std::string& interfaceClass, bool authorized, bool bound) const {
     folder_.Write(Device(name) + "/bInterfaceClass", interfaceClass + "\n");
     folder_.Write(Device(name) + "/authorized", authorized ? "1\n" : "0\n");
-    folder_.Write(Device(name) + "/uevent", "DEVTYPE=usb_interface\n");
+    folder_.Write(Device(name) + "/modalias", "usb:v46F4p0001ic" + interfaceClass + "-" + name + "\n");
     if (bound) folder_.MakeFolder(Device(name) + "/driver");
   }
   void Driver(const std::string& name) const { folder_.MakeFolder("root/sys/bus/usb/drivers/" + name); }
@@ -91,7 +110,8 @@ struct Machine {
   TempFolder folder;
   UsbBus bus{folder};
   ScriptedUdev udev;
-  KernelModulePolicy policy{{folder.Path().string() + "/root", true, nullptr, &udev}};
+  ScriptedLoader loader{folder};
+  KernelModulePolicy policy{{folder.Path().string() + "/root", true, nullptr, &udev, &loader}};
 };
 
 TEST(UsbAuthorization, LockKeepsNewSticksFromALoadedDriverWhileTheStickInUseWorksOn) {
@@ -134,6 +154,8 @@ TEST(UsbAuthorization, UnlockGivesPresentSticksBackOnceUdevForgotTheRule) {
   machine.bus.Interface("1-2:1.0", "08", false, false);
   machine.bus.Interface("1-3:1.0", "08", false, false);
   machine.bus.Interface("1-4:1.0", "03", true, true);
+  machine.bus.Interface("1-5:1.0", "08", false, false);  // a UAS stick: loading uas takes it
+  machine.loader.binds["usb:v46F4p0001ic08-1-5:1.0"] = "1-5:1.0";
   machine.udev.ruleThere.clear();
 
   ASSERT_EQ(machine.policy.WriteStart(Module::UsbStorage, kUnlocked), kErrorSuccess);
@@ -145,14 +167,12 @@ TEST(UsbAuthorization, UnlockGivesPresentSticksBackOnceUdevForgotTheRule) {
   EXPECT_EQ(machine.Start(Module::UsbStorage), kUnlocked);
   EXPECT_EQ(machine.Start(Module::Uas), kUnlocked);
   EXPECT_EQ(machine.bus.Read("usb1", "interface_authorized_default"), "1");
-  EXPECT_EQ(machine.bus.Read("1-2:1.0", "authorized"), "1");
-  EXPECT_EQ(machine.bus.Read("1-3:1.0", "authorized"), "1");
-  // Probed by the loaded driver and by udev (which loads a driver that is missing); the stick in
-  // use and the keyboard are left alone.
+  for (const char* given : {"1-2:1.0", "1-3:1.0", "1-5:1.0"}) EXPECT_EQ(machine.bus.Read(given, "authorized"), "1") << given;
+  // Their drivers loaded, then a driver already loaded asked to take each that is still free;
+  // the stick in use and the keyboard are left alone.
+  EXPECT_EQ(machine.loader.asked, (std::vector<std::string>{"usb:v46F4p0001ic08-1-2:1.0", "usb:v46F4p0001ic08-1-3:1.0",
+                                                            "usb:v46F4p0001ic08-1-5:1.0"}));
   EXPECT_EQ(machine.bus.Probed(), "1-2:1.0\n1-3:1.0\n");
-  EXPECT_EQ(machine.bus.Read("1-2:1.0", "uevent"), "add");
-  EXPECT_EQ(machine.bus.Read("1-1:1.0", "uevent"), "DEVTYPE=usb_interface\n");
-  EXPECT_EQ(machine.bus.Read("1-4:1.0", "uevent"), "DEVTYPE=usb_interface\n");
   EXPECT_EQ(machine.udev.ruleThere, std::vector<bool>{false});
 }
 
