@@ -92,8 +92,13 @@ def apt_download(packages, folder):
 
 
 def kernel_cache():
-    image = kernel_package()
-    packages = {image: candidate(image), "udev": candidate("udev")}
+    try:
+        image = kernel_package()
+        packages = {image: candidate(image), "udev": candidate("udev")}
+    except HarnessError:  # no package lists yet on this machine
+        subprocess.run(["apt-get", "update", "-qq"], check=False)
+        image = kernel_package()
+        packages = {image: candidate(image), "udev": candidate("udev")}
     base = cache_base()
     entry = base / "_".join(f"{name}={version}" for name, version in sorted(packages.items()))
     release = image.removeprefix("linux-image-")
@@ -247,7 +252,7 @@ class Machine:
                 "-chardev", f"file,id=console,path={self.console}", "-serial", "chardev:console",
                 "-fsdev", "local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap",
                 "-device", "virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot",
-                "-device", "qemu-xhci,id=xhci,p2=15,p3=15",
+                "-device", "qemu-xhci,id=xhci,p2=15,p3=15", "-audiodev", "none,id=silence",
                 "-device", "virtio-serial-pci",
                 "-chardev", f"socket,id=agent,path={agent_path},server=on,wait=off",
                 "-device", "virtserialport,chardev=agent,name=marvesk.agent",
@@ -379,7 +384,7 @@ def boot(work, kernel, release, vmlinuz, initrd, program, images, restore=None, 
 
 PLAIN, UAS = "usb-storage", "usb-uas"
 # Devices other than sticks, by the serial number each is plugged with.
-OTHERS = {"K": "usb-kbd", "K2": "usb-kbd", "H": "usb-hub", "N": "usb-net"}
+OTHERS = {"K": "usb-kbd", "K2": "usb-kbd", "H": "usb-hub", "N": "usb-net", "S": "usb-audio"}
 
 
 def result(lines):
@@ -424,6 +429,9 @@ class Rows:
             elif kind == PLAIN:
                 self.machine.command("device_add", driver="usb-storage", id=serial, drive=serial,
                                      serial=serial, removable=True, **where)
+            elif kind == "usb-audio":
+                self.machine.command("device_add", driver=kind, id=serial, serial=serial,
+                                     audiodev="silence", **where)
             else:
                 self.machine.command("device_add", driver=kind, id=serial, serial=serial, **where)
 
@@ -471,6 +479,14 @@ class Rows:
             ok = ok and answer.get("net", "none") != "none" and "/auth0/" not in answer.get("interfaces", "")
         return ok, answer["_line"]
 
+    def all_bound(self, serial, driver):
+        """Whether every interface of the device is let in and bound to DRIVER, as a driver that
+        claims its device's other interfaces (sound cards do) binds them."""
+        answer = result(self.ask(f"bound {serial} 60 {driver}"))
+        interfaces = answer.get("interfaces", "none").split(",")
+        ok = interfaces != ["none"] and all(i.endswith(f"/auth1/{driver}") for i in interfaces)
+        return ok, answer["_line"]
+
     def marvesk(self, option, expected):
         answer = result(self.ask(f"marvesk {option}"))
         ok = answer.get("rc") == "0" and answer["_line"].split("output=", 1)[-1].strip() == expected
@@ -501,6 +517,9 @@ class Rows:
 
 def first_boot(rows):
     r = rows
+    # The guest starts from this machine's own configuration: one locked here starts unlocked.
+    if not r.marvesk("--status", "unlocked")[0]:
+        log(f"the guest started locked; unlocking: {r.marvesk('--unlock', 'unlocked')[1]}")
     r.plug("A")
     ok, seen = r.usable("A")
     r.row("unlocked, plug a stick", "usable", (ok, seen))
@@ -523,13 +542,16 @@ def first_boot(rows):
     r.plug("N")
     r.row("locked, plug a USB network adapter (two interfaces)", "all let in, network interface",
           r.bound("N", "cdc_ether|cdc_subset|rndis_host", network=True))
+    r.plug("S")
+    r.row("locked, plug a USB sound card (one driver for three interfaces)", "all bound to snd-usb-audio",
+          r.all_bound("S", "snd-usb-audio"))
     r.plug("H", port="15")
     r.row("locked, plug a USB hub", "binds hub", r.bound("H", "hub"))
     r.plug("K2", port="15.1")
     r.plug("F", port="15.2")
     r.row("locked, a keyboard behind that hub", "binds usbhid", r.bound("K2", "usbhid"))
     r.row("locked, a stick behind that hub", "refused", r.refused("F"))
-    r.pull("K", "N", "K2", "F", "H")
+    r.pull("K", "N", "S", "K2", "F", "H")
 
     r.row("--unlock with refused sticks still plugged", "exit 0, unlocked", r.marvesk("--unlock", "unlocked"))
     r.row("after unlock, the refused plain stick, not replugged", "usable", r.usable("B"))
