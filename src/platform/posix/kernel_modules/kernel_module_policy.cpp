@@ -224,7 +224,8 @@ void KernelModulePolicy::GiveBackSticks() {
 Status KernelModulePolicy::WriteStart(KernelModule module, std::uint32_t start) {
   if (start != kBlockedStart && start != kLoadableStart) return kErrorInvalidParameter;
   if (!setup_.administrator) return kErrorAccessDenied;
-  const std::lock_guard<std::mutex> guard(mutex_);
+  // One writer at a time; readers (the status poll) wait only for the cache, never for udev.
+  const std::lock_guard<std::mutex> writing(writeMutex_);
   BlockedModules ours = OwnBlocks(dropInPath_);
   ours[IndexOf(module)] = start == kBlockedStart;
   const bool locking = start == kBlockedStart;
@@ -236,8 +237,11 @@ Status KernelModulePolicy::WriteStart(KernelModule module, std::uint32_t start) 
     if (admitted.status != kErrorSuccess) return admitted.status;
   }
   const Status written = WriteOwnFiles(ours);
-  watch_.Forget();
-  blocked_.reset();
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    watch_.Forget();
+    blocked_.reset();
+  }
   if (written != kErrorSuccess) return written;
 
   if (locking) {
@@ -252,6 +256,7 @@ Status KernelModulePolicy::WriteStart(KernelModule module, std::uint32_t start) 
     GiveBackSticks();
   }
 
+  const std::lock_guard<std::mutex> guard(mutex_);
   blocked_ = ReadBlockedModules(folders_);
   if (!blocked_) return kErrorRegistryIoFailed;
   const bool blocked = StartOf(module) == kBlockedStart;
@@ -279,6 +284,7 @@ std::vector<std::string> KernelModulePolicy::DescribeBlocks(KernelModule module)
 }
 
 std::vector<std::string> KernelModulePolicy::DescribeGaps(KernelModule module) {
+  const std::lock_guard<std::mutex> writing(writeMutex_);
   const std::lock_guard<std::mutex> guard(mutex_);
   if (watch_.Changed() || !blocked_) blocked_ = ReadBlockedModules(folders_);
   if (!blocked_ || StartOf(module) == kBlockedStart) return {};

@@ -71,7 +71,8 @@ class KernelModulePolicy {
   Setup setup_;
   std::vector<std::string> folders_;
   std::string dropInFolder_, udevFolder_, dropInPath_, udevRulePath_;
-  std::mutex mutex_;
+  std::mutex writeMutex_;  // taken before mutex_, held for a whole write
+  std::mutex mutex_;       // the remembered configuration
   ConfigChangeWatch watch_;
   std::optional<BlockedModules> blocked_;
   UsbStorageAuthorization authorization_;

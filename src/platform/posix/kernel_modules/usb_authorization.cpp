@@ -208,7 +208,7 @@ bool UdevadmRules::Reload(std::string& why) {
     posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   }
   char* const arguments[] = {const_cast<char*>("udevadm"), const_cast<char*>("control"),
-                             const_cast<char*>("--reload"), const_cast<char*>("--timeout=30"), nullptr};
+                             const_cast<char*>("--reload"), const_cast<char*>("--timeout=10"), nullptr};
   char* const environment[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
   pid_t child = 0;
   const int spawned = ::posix_spawn(&child, program, &actions, nullptr, arguments, environment);

@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -312,6 +315,42 @@ TEST(UsbAuthorization, RuleLetsEveryOtherInterfaceOfADeviceInBeforeProbingThem) 
   EXPECT_EQ(read(device + "/1-1:1.1/authorized"), "1\n");
   EXPECT_EQ(read(device + "/1-1:1.3/authorized"), "0\n");
   EXPECT_EQ(read("probed"), "1-1:1.0\n1-1:1.1\n");
+}
+
+// udev that takes its time: the lock waits for it, the status poll must not.
+class SlowUdev final : public UdevRules {
+ public:
+  bool Reload(std::string&) override {
+    std::unique_lock<std::mutex> hold(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(hold, [this] { return released; });
+    return true;
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, released = false;
+};
+
+TEST(UsbAuthorization, TheStatusIsReadWhileALockWaitsForUdev) {
+  TempFolder folder;
+  SlowUdev udev;
+  KernelModulePolicy policy({folder.Path().string() + "/root", true, nullptr, &udev, nullptr});
+  std::thread writer([&] { EXPECT_EQ(policy.WriteStart(Module::UsbStorage, kLocked), kErrorSuccess); });
+  {
+    std::unique_lock<std::mutex> hold(udev.mutex);
+    udev.changed.wait(hold, [&] { return udev.entered; });
+  }
+  // The files are written; udev has not answered yet.
+  std::uint32_t start = 0;
+  EXPECT_EQ(policy.ReadStart(Module::UsbStorage, start), kErrorSuccess);
+  EXPECT_EQ(start, kLocked);
+  {
+    const std::lock_guard<std::mutex> hold(udev.mutex);
+    udev.released = true;
+  }
+  udev.changed.notify_all();
+  writer.join();
 }
 
 TEST(UsbAuthorization, ASandboxWithoutSysfsIsTheModulePolicyAlone) {
