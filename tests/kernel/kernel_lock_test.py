@@ -543,7 +543,7 @@ def first_boot(rows):
     r.row("locked, plug a USB network adapter (two interfaces)", "all let in, network interface",
           r.bound("N", "cdc_ether|cdc_subset|rndis_host", network=True))
     r.plug("S")
-    r.row("locked, plug a USB sound card (one driver for three interfaces)", "all bound to snd-usb-audio",
+    r.row("locked, plug a USB sound card (one driver for both its interfaces)", "all bound to snd-usb-audio",
           r.all_bound("S", "snd-usb-audio"))
     r.plug("H", port="15")
     r.row("locked, plug a USB hub", "binds hub", r.bound("H", "hub"))
