@@ -13,6 +13,7 @@ into a cache outside the tree and never installed). Exit 77 when it cannot run h
 
 import argparse
 import base64
+import fcntl
 import json
 import os
 import pathlib
@@ -102,27 +103,37 @@ def kernel_cache():
     base = cache_base()
     entry = base / "_".join(f"{name}={version}" for name, version in sorted(packages.items()))
     release = image.removeprefix("linux-image-")
-    if not (entry / ".complete").exists():
-        started = time.monotonic()
-        log(f"kernel cache: fetching {', '.join(f'{n} {v}' for n, v in packages.items())}")
-        shutil.rmtree(entry, ignore_errors=True)
-        download = entry / "download"
-        apt_download([f"{name}={version}" for name, version in packages.items()], download)
-        for deb in download.glob("*.deb"):
-            target = entry / ("udev" if deb.name.startswith("udev_") else "root")
-            target.mkdir(parents=True, exist_ok=True)
-            run(["dpkg-deb", "-x", str(deb), str(target)])
-        shutil.rmtree(download)
-        run(["depmod", "-b", str(entry / "root"), release])
-        (entry / ".complete").write_text("")
-        for other in base.iterdir():  # an older kernel is of no more use
-            if other != entry:
-                shutil.rmtree(other, ignore_errors=True)
-        log(f"kernel cache: ready in {time.monotonic() - started:.1f} s at {entry}")
+    if any(c.isspace() for c in str(entry)):
+        raise HarnessError(f"the kernel command line cannot carry the cache's path {entry}:"
+                           " set MARVESK_KERNEL_CACHE to a folder without blanks")
+    base.mkdir(parents=True, exist_ok=True)
+    with open(base / ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # another run filling the cache finishes first
+        if not (entry / ".complete").exists():
+            fill_cache(base, entry, packages, release)
     vmlinuz = entry / "root" / "boot" / f"vmlinuz-{release}"
     if not vmlinuz.exists():
         raise HarnessError(f"no {vmlinuz} in the kernel cache")
     return entry, release, vmlinuz
+
+
+def fill_cache(base, entry, packages, release):
+    started = time.monotonic()
+    log(f"kernel cache: fetching {', '.join(f'{n} {v}' for n, v in packages.items())}")
+    shutil.rmtree(entry, ignore_errors=True)
+    download = entry / "download"
+    apt_download([f"{name}={version}" for name, version in packages.items()], download)
+    for deb in download.glob("*.deb"):
+        target = entry / ("udev" if deb.name.startswith("udev_") else "root")
+        target.mkdir(parents=True, exist_ok=True)
+        run(["dpkg-deb", "-x", str(deb), str(target)])
+    shutil.rmtree(download)
+    run(["depmod", "-b", str(entry / "root"), release])
+    (entry / ".complete").write_text("")
+    for other in base.glob("linux-image-*"):  # an older kernel is of no more use
+        if other != entry:
+            shutil.rmtree(other, ignore_errors=True)
+    log(f"kernel cache: ready in {time.monotonic() - started:.1f} s at {entry}")
 
 
 # --- The boot image ----------------------------------------------------------------------------
