@@ -2,8 +2,9 @@
 # Installs what Marvesk needs from Debian's packages, once: a second run installs nothing.
 #   scripts/setup.sh           to build and run the program
 #   scripts/setup.sh --tests   also the Windows cross-compiler, what builds Qt and libsodium for it
-#                              from Debian's sources (scripts/mingw-deps.sh), Wine and xdotool, and
-#                              a system bus, polkit and pkexec for the elevated lock's test
+#                              from Debian's sources (scripts/mingw-deps.sh), Wine and xdotool, a
+#                              system bus, polkit and pkexec for the elevated lock's test, and QEMU
+#                              and a static busybox for the kernel test
 set -euo pipefail
 
 packages=(
@@ -15,7 +16,8 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine wine64 xdotool dbus polkitd pkexec xclip
     dpkg-dev xz-utils autoconf automake libtool
-    openscap-scanner ssg-debderived)
+    openscap-scanner ssg-debderived
+    qemu-system-x86 busybox-static e2fsprogs python3)
 fi
 
 missing=()
