@@ -21,6 +21,7 @@ class RecordingConsole final : public platform::Console {
   }
   void Say(std::string_view line) override { out.emplace_back(line); }
   void Complain(std::string_view line) override { err.emplace_back(line); }
+  std::string_view HowToRunAsAdministrator() const override { return "run this as root"; }
   Lines out, err;
 };
 
