@@ -1,37 +1,40 @@
 // Marvesk: locks and unlocks USB mass storage behind a start-up password.
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QStyle>
 #include <string_view>
 #include <vector>
 
 #include "app/backends.h"
+#include "app/command_line_verbs.h"
 #include "lock/lock_command_line.h"
 #include "shell/main_window.h"
 #include "shell/password_store.h"
-#include "shell/set_password_command.h"
 #include "ui/look.h"
 #include "ui/qt_message_boxes.h"
+
+// What Qt picked for the machine, for whoever looks into how the program looks:
+// QT_LOGGING_RULES=marvesk.look.info=true (and QT_FORCE_STDERR_LOGGING=1 for a console).
+Q_LOGGING_CATEGORY(lcLook, "marvesk.look", QtWarningMsg)
 
 int main(int argc, char* argv[]) {
   using namespace marvesk;
 
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  const lock::CommandLineAction action = lock::ParseCommandLine(arguments);
-  if (action == lock::CommandLineAction::SetPassword) {
+  if (lock::ParseCommandLine(arguments) != lock::CommandLineAction::OpenWindow) {
     app::Backends backends;
-    shell::PasswordStore passwords(backends.Registry());
-    return shell::RunSetPassword(passwords, backends.Console());
-  }
-  if (action != lock::CommandLineAction::OpenWindow) {
-    app::Backends backends;
-    return lock::RunCommandLine(arguments, backends.Registry(), backends.Console(),
-                                [&backends] { return backends.LockHolders(); });
+    return app::RunCommandLineVerb(arguments, backends.Registry(), backends.Console(),
+                                   [&backends] { return backends.LockHolders(); });
   }
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Marvesk"));
   QApplication::setApplicationVersion(QStringLiteral("6.0"));
   ui::InstallFontSubstitutes();
+  qCInfo(lcLook).noquote() << "platform:" << QGuiApplication::platformName()
+                           << "style:" << QApplication::style()->name();
 
   app::Backends backends;
   ui::QtMessageBoxes messageBoxes;
