@@ -63,9 +63,10 @@ void ExpectCaptionDrawnBold(QGroupBox* frame) {
   frame->setFont(regular);
   const int drawnRegular = Ink(frame, place);
   frame->setFont(asked);
-  // A bold stroke is about half as wide again as a regular one, whatever the font.
+  // The same caption drawn twice gives the same pixels; a bold one has wider stems: at 13 pixels
+  // some 45% more ink anti-aliased (Linux), some 20% more in Wine's unsmoothed text.
   EXPECT_GT(drawnRegular, 0) << "no caption drawn";
-  EXPECT_GT(drawn, drawnRegular * 6 / 5) << "the caption takes as much ink in bold as in regular";
+  EXPECT_GT(drawn, drawnRegular * 11 / 10) << "the caption takes as much ink in bold as in regular";
 }
 
 void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs) {
