@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
@@ -47,6 +48,17 @@ int Ink(QGroupBox* frame, QRect place) {
   return ink;
 }
 
+// The text drawn black on white in the font, to learn whether this platform's fonts show bold.
+QImage Drawn(const QFont& font, const QString& text) {
+  QImage image(200, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+  return image;
+}
+
 }  // namespace
 
 void ExpectCaptionDrawnBold(QGroupBox* frame) {
@@ -60,6 +72,9 @@ void ExpectCaptionDrawnBold(QGroupBox* frame) {
   const int drawn = Ink(frame, place);
   QFont regular = asked;
   regular.setBold(false);
+  // Without a font of its own (Qt's offscreen platform under Wine draws boxes) a platform shows
+  // no weight at all: there only the font asked for can be checked.
+  if (Drawn(asked, frame->title()) == Drawn(regular, frame->title())) return;
   frame->setFont(regular);
   const int drawnRegular = Ink(frame, place);
   frame->setFont(asked);
