@@ -1,9 +1,6 @@
 // Marvesk: locks and unlocks USB mass storage behind a start-up password.
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QLoggingCategory>
-#include <QStyle>
 #include <string_view>
 #include <vector>
 
@@ -14,10 +11,6 @@
 #include "shell/password_store.h"
 #include "ui/look.h"
 #include "ui/qt_message_boxes.h"
-
-// What Qt picked for the machine, for whoever looks into how the program looks:
-// QT_LOGGING_RULES=marvesk.look.info=true (and QT_FORCE_STDERR_LOGGING=1 for a console).
-Q_LOGGING_CATEGORY(lcLook, "marvesk.look", QtWarningMsg)
 
 int main(int argc, char* argv[]) {
   using namespace marvesk;
@@ -33,8 +26,6 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Marvesk"));
   QApplication::setApplicationVersion(QStringLiteral("6.0"));
   ui::InstallFontSubstitutes();
-  qCInfo(lcLook).noquote() << "platform:" << QGuiApplication::platformName()
-                           << "style:" << QApplication::style()->name();
 
   app::Backends backends;
   ui::QtMessageBoxes messageBoxes;
