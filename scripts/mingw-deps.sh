@@ -2,6 +2,8 @@
 # Cross-builds Qt (qtbase) and libsodium for 64-bit Windows with Debian's MinGW-w64, from
 # Debian's own source packages of the versions installed on this machine, into a cache outside
 # the repository, and prints the folder that holds them. A second run reuses what is there.
+# Beside them, licenses/ keeps their licence notices from the same sources (and how Qt was
+# built), which the Windows package ships.
 #
 #   scripts/mingw-deps.sh
 #
@@ -64,7 +66,10 @@ sources="qtbase-${qt_version}_libsodium-${sodium_version}"
 key="${sources}_${recipe}"
 prefix="$cache/$key"
 
-if [ -f "$prefix/.complete" ]; then
+# The notices of what the package ships of Qt and libsodium, from their source packages, beside
+# the build; a build made before they were kept gets them from the sources fetched again.
+ready() { [ -f "$prefix/.complete" ] && [ -f "$prefix/licenses/.complete" ]; }
+if ready; then
   ln -sfn "$key" "$cache/current"
   echo "$prefix"
   exit 0
@@ -74,7 +79,7 @@ mkdir -p "$cache"
 # One build at a time per cache; a second run waits for the first and then reuses it.
 exec 9>"$cache/.lock"
 flock 9
-if [ -f "$prefix/.complete" ]; then
+if ready; then
   ln -sfn "$key" "$cache/current"
   echo "$prefix"
   exit 0
@@ -87,7 +92,11 @@ for other in "$cache"/work-*; do
 done
 mkdir -p "$work/sources.list.d" "$work/lists/partial" "$work/apt-cache/archives/partial" "$prefix"
 log="$work/build.log"
-echo "mingw-deps: building Qt $qt_version and libsodium $sodium_version for MinGW into $prefix (log: $log)" >&2
+if [ -f "$prefix/.complete" ]; then
+  echo "mingw-deps: fetching the licence files of Qt $qt_version and libsodium $sodium_version for $prefix (log: $log)" >&2
+else
+  echo "mingw-deps: building Qt $qt_version and libsodium $sodium_version for MinGW into $prefix (log: $log)" >&2
+fi
 
 # The machine's own Debian entries, as deb-src, in a private folder.
 shopt -s nullglob
@@ -117,38 +126,61 @@ if [ ! -f "$work/.fetched" ]; then
   touch "$work/.fetched"
 fi
 
-printf '%s\n' "$toolchain" >"$prefix/toolchain.cmake"
-
-# libsodium, static, so the program carries it inside.
 sodium_src=$(find "$work" -maxdepth 1 -type d -name 'libsodium-*' | head -1)
-if [ "$(cat "$work/.sodium-installed" 2>/dev/null)" != "$prefix" ]; then
-  (
-    cd "$sodium_src"
-    ./autogen.sh -s
-    CC=x86_64-w64-mingw32-gcc-posix ./configure "${sodium_options[@]}" --prefix="$prefix"
-    make -j"$jobs"
-    make install
-  ) >>"$log" 2>&1 || { echo "mingw-deps: libsodium failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
-  echo "$prefix" >"$work/.sodium-installed"
-fi
-
-# qtbase.
 qt_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
-(cd "$qt_src" && eval "$qt_patch") || { echo "mingw-deps: patching Qt failed" >&2; exit 1; }
-if [ "$(cat "$work/.qt-configured" 2>/dev/null)" != "$prefix" ]; then
-  cmake -S "$qt_src" -B "$work/qt-build" -G Ninja "-DCMAKE_TOOLCHAIN_FILE=$prefix/toolchain.cmake" \
-    "-DCMAKE_INSTALL_PREFIX=$prefix" "${qt_options[@]}" >>"$log" 2>&1 \
-    || { echo "mingw-deps: configuring Qt failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
-  echo "$prefix" >"$work/.qt-configured"
-fi
-# What the program and its tests link first, the rest of qtbase (other plugins) after.
-cmake --build "$work/qt-build" -j "$jobs" --target Widgets Test QWindowsIntegrationPlugin EntryPointImplementation \
-  >>"$log" 2>&1 && cmake --build "$work/qt-build" -j "$jobs" >>"$log" 2>&1 \
-  || { echo "mingw-deps: building Qt failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
-cmake --install "$work/qt-build" >>"$log" 2>&1 \
-  || { echo "mingw-deps: installing Qt failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
 
-touch "$prefix/.complete"
+if [ ! -f "$prefix/.complete" ]; then
+  printf '%s\n' "$toolchain" >"$prefix/toolchain.cmake"
+
+  # libsodium, static, so the program carries it inside.
+  if [ "$(cat "$work/.sodium-installed" 2>/dev/null)" != "$prefix" ]; then
+    (
+      cd "$sodium_src"
+      ./autogen.sh -s
+      CC=x86_64-w64-mingw32-gcc-posix ./configure "${sodium_options[@]}" --prefix="$prefix"
+      make -j"$jobs"
+      make install
+    ) >>"$log" 2>&1 || { echo "mingw-deps: libsodium failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
+    echo "$prefix" >"$work/.sodium-installed"
+  fi
+
+  # qtbase.
+  (cd "$qt_src" && eval "$qt_patch") || { echo "mingw-deps: patching Qt failed" >&2; exit 1; }
+  if [ "$(cat "$work/.qt-configured" 2>/dev/null)" != "$prefix" ]; then
+    cmake -S "$qt_src" -B "$work/qt-build" -G Ninja "-DCMAKE_TOOLCHAIN_FILE=$prefix/toolchain.cmake" \
+      "-DCMAKE_INSTALL_PREFIX=$prefix" "${qt_options[@]}" >>"$log" 2>&1 \
+      || { echo "mingw-deps: configuring Qt failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
+    echo "$prefix" >"$work/.qt-configured"
+  fi
+  # What the program and its tests link first, the rest of qtbase (other plugins) after.
+  cmake --build "$work/qt-build" -j "$jobs" --target Widgets Test QWindowsIntegrationPlugin EntryPointImplementation \
+    >>"$log" 2>&1 && cmake --build "$work/qt-build" -j "$jobs" >>"$log" 2>&1 \
+    || { echo "mingw-deps: building Qt failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
+  cmake --install "$work/qt-build" >>"$log" 2>&1 \
+    || { echo "mingw-deps: installing Qt failed; see $log" >&2; tail -20 "$log" >&2; exit 1; }
+
+  touch "$prefix/.complete"
+fi
+
+# Qt's licence texts and Debian's record of every part's copyright and licence (the bundled
+# third-party code included), and libsodium's licence.
+rm -rf "$prefix/licenses"
+mkdir -p "$prefix/licenses/Qt" "$prefix/licenses/libsodium"
+cp "$qt_src"/LICENSES/*.txt "$prefix/licenses/Qt/" \
+  && cp "$qt_src/debian/copyright" "$prefix/licenses/Qt/copyright.txt" \
+  && cp "$sodium_src/LICENSE" "$prefix/licenses/libsodium/LICENSE.txt" \
+  && cp "$sodium_src/debian/copyright" "$prefix/licenses/libsodium/copyright.txt" \
+  || { echo "mingw-deps: the licence files are missing from the sources in $work" >&2; exit 1; }
+printf 'qt6-base %s\nlibsodium %s\n' "$qt_version" "$sodium_version" >"$prefix/licenses/sources.txt"
+# What the LGPL asks of a changed library: the change, and how it was built.
+{
+  printf 'Qt (qtbase) is built from Debian'"'"'s source package qt6-base %s with this change:\n\n' "$qt_version"
+  printf '%s\n\n' "$qt_patch"
+  printf 'configured with CMake for 64-bit Windows (MinGW-w64) with these options:\n\n'
+  printf '  %s\n' "${qt_options[@]}"
+} >"$prefix/licenses/Qt/changes.txt"
+touch "$prefix/licenses/.complete"
+
 ln -sfn "$key" "$cache/current"
 rm -rf "$work"
 echo "$prefix"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/backends.h"
+#include "app/command_line_verbs.h"
 #include "lock/lock_command_line.h"
 #include "shell/main_window.h"
 #include "shell/password_store.h"
-#include "shell/set_password_command.h"
 #include "ui/look.h"
 #include "ui/qt_message_boxes.h"
 
@@ -22,19 +22,11 @@ int main(int argc, char* argv[]) {
     app::ComplainBeforeStart(refusal);
     return 2;
   }
-  const lock::CommandLineAction action = lock::ParseCommandLine(arguments);
-  if (action == lock::CommandLineAction::SetPassword) {
+  if (const lock::CommandLineAction action = lock::ParseCommandLine(arguments); action != lock::CommandLineAction::OpenWindow) {
     app::Backends backends;
-    shell::PasswordStore passwords(backends.Registry());
-    return shell::RunSetPassword(passwords, backends.Console());
-  }
-  if (action != lock::CommandLineAction::OpenWindow) {
-    app::Backends backends;
-    return lock::RunCommandLine(arguments, backends.Registry(), backends.Console(),
-                                [&backends, action] {
-                                  return action == lock::CommandLineAction::Lock ? backends.LockGaps()
-                                                                                 : backends.LockHolders();
-                                });
+    return app::RunCommandLineVerb(arguments, backends.Registry(), backends.Console(), [&backends, action] {
+      return action == lock::CommandLineAction::Lock ? backends.LockGaps() : backends.LockHolders();
+    });
   }
 
   QApplication application(argc, argv);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "lock/lock_action.h"
 #include "lock/usb_lock.h"
@@ -11,9 +12,8 @@ namespace {
 
 using platform::Status;
 
-constexpr std::string_view kUsage[] = {
-    "usage: marvesk [option]",
-    "  (no option)     open the window, behind the start-up password",
+// The options, after a first line of each program's own (ProgramUsage).
+constexpr std::string_view kOptions[] = {
     "  --status        print the USB storage lock: locked, unlocked, or unknown and the values found",
     "  --lock          lock USB storage (administrator), then print the state read back",
     "  --unlock        unlock USB storage (administrator), then print the state read back",
@@ -21,6 +21,21 @@ constexpr std::string_view kUsage[] = {
     "  --help          print this help",
     "exit status: 0 done; 1 the state could not be changed; 2 unknown option, or the state could not be read",
 };
+
+std::string_view ProgramName(CommandLineProgram program) {
+  return program == CommandLineProgram::ConsoleTwin ? "marvesk-cli" : "marvesk";
+}
+
+std::vector<std::string> Usage(CommandLineProgram program) {
+  std::vector<std::string> lines;
+  if (program == CommandLineProgram::ConsoleTwin) {
+    lines = {"usage: marvesk-cli option", "  (the window is marvesk.exe)"};
+  } else {
+    lines = {"usage: marvesk [option]", "  (no option)     open the window, behind the start-up password"};
+  }
+  lines.insert(lines.end(), std::begin(kOptions), std::end(kOptions));
+  return lines;
+}
 
 // One driver's Start as read with a read-only mask.
 struct StartRead {
@@ -184,7 +199,7 @@ std::string RefusalOfRun(std::span<const std::string_view> arguments, const RunO
 }
 
 int RunCommandLine(std::span<const std::string_view> arguments, platform::Registry& registry,
-                   platform::Console& console, const RefusalSources& refusalSources) {
+                   platform::Console& console, const RefusalSources& refusalSources, CommandLineProgram program) {
   switch (ParseCommandLine(arguments)) {
     case CommandLineAction::Status: {
       const LockReading reading = ReadLock(registry);
@@ -196,18 +211,21 @@ int RunCommandLine(std::span<const std::string_view> arguments, platform::Regist
     case CommandLineAction::Lock: return Switch(LockAction::Lock, registry, console, refusalSources);
     case CommandLineAction::Unlock: return Switch(LockAction::Unlock, registry, console, refusalSources);
     case CommandLineAction::Help:
-      for (const auto line : kUsage) console.Say(line);
+      for (const auto& line : Usage(program)) console.Say(line);
       return 0;
     case CommandLineAction::OpenWindow:
     case CommandLineAction::SetPassword:
     case CommandLineAction::Unknown: break;
   }
-  if (arguments.size() > 1) {
-    console.Complain("marvesk: one option at a time");
+  const std::string name(ProgramName(program));
+  if (arguments.empty()) {
+    console.Complain(name + ": no option given");
+  } else if (arguments.size() > 1) {
+    console.Complain(name + ": one option at a time");
   } else {
-    console.Complain("marvesk: unknown option " + Printable(arguments.empty() ? "" : arguments.front()));
+    console.Complain(name + ": unknown option " + Printable(arguments.front()));
   }
-  for (const auto line : kUsage) console.Complain(line);
+  for (const auto& line : Usage(program)) console.Complain(line);
   return 2;
 }
 

@@ -18,6 +18,10 @@ class Console {
   // One line to standard output, or to standard error for a failure.
   virtual void Say(std::string_view line) = 0;
   virtual void Complain(std::string_view line) = 0;
+
+  // How a user of this system runs a command with administrator rights, as advice that ends a
+  // sentence ("...: run this as root").
+  virtual std::string_view HowToRunAsAdministrator() const = 0;
 };
 
 }  // namespace marvesk::platform

@@ -7,7 +7,9 @@
 namespace marvesk::shell {
 namespace {
 
-constexpr std::string_view kNotAdministrator = "Only an administrator may set the Marvesk password: run this as root.";
+std::string NotAdministrator(const platform::Console& console) {
+  return "Only an administrator may set the Marvesk password: " + std::string(console.HowToRunAsAdministrator()) + ".";
+}
 
 // A typed password, wiped when it goes out of scope.
 struct Typed {
@@ -77,7 +79,7 @@ int RunSetPassword(PasswordStore& store, platform::Console& console) {
   // Asked before anything is typed, and without creating anything, so that a refused attempt
   // leaves the registry as it was.
   if (const platform::Status may = store.MaySet(); may != platform::kErrorSuccess) {
-    console.Complain(may == platform::kErrorAccessDenied ? std::string(kNotAdministrator) : CannotOpen(may));
+    console.Complain(may == platform::kErrorAccessDenied ? NotAdministrator(console) : CannotOpen(may));
     return 1;
   }
   Typed first;
@@ -106,7 +108,7 @@ int RunSetPassword(PasswordStore& store, platform::Console& console) {
     return 0;
   }
   if (stored == platform::kErrorAccessDenied) {
-    console.Complain(kNotAdministrator);
+    console.Complain(NotAdministrator(console));
   } else {
     console.Complain("The password could not be stored in the registry (error " + std::to_string(stored) + ").");
   }

@@ -75,6 +75,7 @@ TEST_F(AboutWindow, ShowsTheCreditsAndButtonsWithTheirTextsAndTooltips) {
   auto* frame = Find<QGroupBox>(window.get(), "Frame1");
   EXPECT_EQ(frame->title(), "About");
   EXPECT_EQ(frame->font().pointSizeF(), 9.75);
+  testing::ExpectCaptionDrawnBold(frame);
 
   struct Credit {
     const char* caption;

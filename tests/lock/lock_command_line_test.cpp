@@ -21,6 +21,7 @@ class RecordingConsole final : public platform::Console {
   }
   void Say(std::string_view line) override { out.emplace_back(line); }
   void Complain(std::string_view line) override { err.emplace_back(line); }
+  std::string_view HowToRunAsAdministrator() const override { return "run this as root"; }
   Lines out, err;
 };
 
@@ -204,6 +205,33 @@ TEST(RunCommandLine, HelpListsEveryOption) {
   for (const auto& line : help.out) all += line + "\n";
   for (const char* option : {"--status", "--lock", "--unlock", "--set-password", "--help"}) {
     EXPECT_NE(all.find(option), std::string::npos) << option;
+  }
+  EXPECT_FALSE(registry.HasKey(kLockRoot, kLockKeyPath));
+}
+
+// The console twin opens no window: its usage says so, and no option at all is a mistake.
+TEST(RunCommandLine, TheConsoleTwinNamesItselfAndWantsAnOption) {
+  testing::FakeRegistry registry;
+  const auto twin = CommandLineProgram::ConsoleTwin;
+  RecordingConsole help;
+  EXPECT_EQ(RunCommandLine(std::vector<std::string_view>{"--help"}, registry, help, {}, twin), 0);
+  ASSERT_GE(help.out.size(), 2u);
+  EXPECT_EQ(help.out[0], "usage: marvesk-cli option");
+  EXPECT_EQ(help.out[1], "  (the window is marvesk.exe)");
+  RecordingConsole windowed;
+  RunCommandLine(std::vector<std::string_view>{"--help"}, registry, windowed);
+  EXPECT_EQ(Lines(help.out.begin() + 2, help.out.end()), Lines(windowed.out.begin() + 2, windowed.out.end()))
+      << "the same options";
+
+  const std::vector<std::vector<std::string_view>> mistakes = {{}, {"-x"}, {"--lock", "--unlock"}};
+  const char* const complaints[] = {"marvesk-cli: no option given", "marvesk-cli: unknown option -x",
+                                    "marvesk-cli: one option at a time"};
+  for (std::size_t index = 0; index < mistakes.size(); ++index) {
+    RecordingConsole console;
+    EXPECT_EQ(RunCommandLine(mistakes[index], registry, console, {}, twin), 2) << complaints[index];
+    EXPECT_TRUE(console.out.empty());
+    EXPECT_EQ(Lines(console.err.begin(), console.err.begin() + 1), Lines{complaints[index]});
+    EXPECT_EQ(Lines(console.err.begin() + 1, console.err.end()), help.out);
   }
   EXPECT_FALSE(registry.HasKey(kLockRoot, kLockKeyPath));
 }

@@ -24,6 +24,8 @@ class ScriptedConsole final : public platform::Console {
   }
   void Say(std::string_view line) override { said.emplace_back(line); }
   void Complain(std::string_view line) override { complaints.emplace_back(line); }
+  // The system's own words, which the refusal ends with.
+  std::string_view HowToRunAsAdministrator() const override { return "ask the system's administrator"; }
 
   std::vector<std::string> prompts, said, complaints;
 
@@ -46,7 +48,7 @@ TEST(SetPasswordCommand, SetsThePasswordTypedTwice) {
 
 TEST(SetPasswordCommand, RefusesAndWritesNothing) {
   using Call = testing::FakeRegistry::Call;
-  const std::string notAdministrator = "Only an administrator may set the Marvesk password: run this as root.";
+  const std::string notAdministrator = "Only an administrator may set the Marvesk password: ask the system's administrator.";
   const std::string notUtf8 = "The password is not UTF-8 text: set the terminal to UTF-8 and try again. Nothing was changed.";
   const std::string control = "The password must not hold control characters. Nothing was changed.";
   struct Case {

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <functional>
 
+class QGroupBox;
+
 namespace marvesk::testing {
 
 // The child of that name; fails the test when there is none.
@@ -55,6 +57,10 @@ void ExpectFreshModalEachOpening(QWidget* opener, const char* closeButton,
     EXPECT_TRUE(destroyed);
   }
 }
+
+// Checks that the frame's caption is drawn in the frame's own font, bold, as its style paints it
+// on this platform: the caption takes clearly more ink than it does once the font is made regular.
+void ExpectCaptionDrawnBold(QGroupBox* frame);
 
 // Runs the window modally twice, ended once by its closeButton and once by the close box: each
 // ends the modal wait and hides the window.

@@ -113,4 +113,6 @@ void PosixConsole::Say(std::string_view line) { std::cout << line << std::endl; 
 
 void PosixConsole::Complain(std::string_view line) { std::cerr << line << std::endl; }
 
+std::string_view PosixConsole::HowToRunAsAdministrator() const { return "run this as root"; }
+
 }  // namespace marvesk::platform::posix

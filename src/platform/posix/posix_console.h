@@ -9,6 +9,7 @@ class PosixConsole final : public Console {
   bool ReadSecret(std::string_view prompt, std::string& secret) override;
   void Say(std::string_view line) override;
   void Complain(std::string_view line) override;
+  std::string_view HowToRunAsAdministrator() const override;
 };
 
 }  // namespace marvesk::platform::posix

@@ -131,4 +131,8 @@ void Win32Console::Say(std::string_view line) { WriteLine(STD_OUTPUT_HANDLE, lin
 
 void Win32Console::Complain(std::string_view line) { WriteLine(STD_ERROR_HANDLE, line); }
 
+std::string_view Win32Console::HowToRunAsAdministrator() const {
+  return "run this from a command prompt opened with \"Run as administrator\"";
+}
+
 }  // namespace marvesk::platform::win32

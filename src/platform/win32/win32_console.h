@@ -10,6 +10,7 @@ class Win32Console final : public Console {
   bool ReadSecret(std::string_view prompt, std::string& secret) override;
   void Say(std::string_view line) override;
   void Complain(std::string_view line) override;
+  std::string_view HowToRunAsAdministrator() const override;
 };
 
 }  // namespace marvesk::platform::win32

@@ -1,14 +1,17 @@
 // The program's Windows resources (src/resources/marvesk.rc), compiled into this test as into
-// the program, read back from the running executable and, where the program is built beside it
-// (MARVESK_PROGRAM), from marvesk.exe itself.
+// the program, read back from the running executable and, where the programs are built beside it
+// (MARVESK_PROGRAM, MARVESK_CONSOLE_PROGRAM), from marvesk.exe and marvesk-cli.exe themselves.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "about/maker_details.h"
 
 namespace {
 
@@ -29,17 +32,36 @@ std::vector<std::string> ExecutableNames() {
 #ifdef MARVESK_PROGRAM
   names.push_back("Program");
 #endif
+#ifdef MARVESK_CONSOLE_PROGRAM
+  names.push_back("ConsoleTwin");
+#endif
   return names;
 }
 
 Executable Open(const std::string& name) {
   if (name == "ThisTest") return {OwnPath(), GetModuleHandleA(nullptr)};
+  std::string path;
 #ifdef MARVESK_PROGRAM
-  const std::string path = MARVESK_PROGRAM;
-  return {path, LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
-#else
-  return {};
+  if (name == "Program") path = MARVESK_PROGRAM;
 #endif
+#ifdef MARVESK_CONSOLE_PROGRAM
+  if (name == "ConsoleTwin") path = MARVESK_CONSOLE_PROGRAM;
+#endif
+  if (path.empty()) return {};
+  return {path, LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)};
+}
+
+// The subsystem an executable file is marked for in its PE header (0 when it cannot be read).
+WORD Subsystem(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  IMAGE_DOS_HEADER dos{};
+  file.read(reinterpret_cast<char*>(&dos), sizeof dos);
+  if (!file || dos.e_magic != IMAGE_DOS_SIGNATURE) return 0;
+  IMAGE_NT_HEADERS64 nt{};
+  file.seekg(dos.e_lfanew);
+  file.read(reinterpret_cast<char*>(&nt), sizeof nt);
+  if (!file || nt.Signature != IMAGE_NT_SIGNATURE) return 0;
+  return nt.OptionalHeader.Subsystem;
 }
 
 std::string Manifest(HMODULE module) {
@@ -106,6 +128,17 @@ TEST_P(ProgramResources, ManifestBindsCommonControlsSixAndAsksForNoExecutionLeve
   EXPECT_EQ(manifest.find("requestedExecutionLevel"), std::string::npos) << manifest;
 }
 
+TEST_P(ProgramResources, ManifestNamesWindowsSevenToEleven) {
+  const std::string manifest = Manifest(executable_.module);
+  for (const char* id : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {
+    EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"") + id + "\"/>"), std::string::npos) << id << manifest;
+  }
+  const auto compatibility = manifest.find("<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\">");
+  EXPECT_NE(compatibility, std::string::npos) << manifest;
+  EXPECT_LT(compatibility, manifest.find("<supportedOS")) << "the list lies in the compatibility section";
+}
+
 // Version 6 lives in the side-by-side store, not beside the system's version 5.
 TEST(RunningProgramResources, ManifestLoadsVersionSixOfTheCommonControls) {
   const HMODULE library = LoadLibraryA("comctl32.dll");
@@ -123,11 +156,29 @@ TEST_P(ProgramResources, VersionInformationNamesMarveskSix) {
   EXPECT_EQ(info.Text("ProductName"), "Marvesk");
   EXPECT_EQ(info.Text("ProductVersion"), "6.0");
   EXPECT_EQ(info.Text("FileVersion"), "6.0");
+  // The maker as the About window shows them, with the year of the release.
+  const std::string maker(marvesk::about::kProgrammer);
+  const std::string_view released = marvesk::about::kReleaseDate;
+  EXPECT_EQ(info.Text("CompanyName"), maker);
+  EXPECT_EQ(info.Text("LegalCopyright"), "Copyright (C) " + std::string(released.substr(released.size() - 4)) + " " + maker);
+  const bool twin = GetParam() == "ConsoleTwin";
+  EXPECT_EQ(info.Text("OriginalFilename"), twin ? "marvesk-cli.exe" : "marvesk.exe");
+  EXPECT_EQ(info.Text("FileDescription"), twin ? "Marvesk command line" : "Marvesk");
   const VS_FIXEDFILEINFO fixed = info.Fixed();
   EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
   EXPECT_EQ(fixed.dwProductVersionMS, 0x00060000u);
   EXPECT_EQ(fixed.dwFileVersionMS, 0x00060000u);
   EXPECT_EQ(fixed.dwFileType, static_cast<DWORD>(VFT_APP));
+}
+
+// cmd waits for a console program and takes its exit status; the program itself opens no console.
+TEST(ProgramSubsystems, TheTwinIsAConsoleProgramAndTheProgramAWindowedOne) {
+#if defined(MARVESK_PROGRAM) && defined(MARVESK_CONSOLE_PROGRAM)
+  EXPECT_EQ(Subsystem(MARVESK_PROGRAM), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+  EXPECT_EQ(Subsystem(MARVESK_CONSOLE_PROGRAM), IMAGE_SUBSYSTEM_WINDOWS_CUI);
+#else
+  GTEST_SKIP() << "the programs are not built beside this test";
+#endif
 }
 
 TEST_P(ProgramResources, IconComesInEverySizeTheShellShows) {

@@ -40,7 +40,7 @@ TEST(AboutToolsWindow, ShowsTheVersionTheSentenceAndOneLinePerTool) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->title(), "Version 6.0");
   EXPECT_EQ(group->font().pointSizeF(), 9.75);
-  EXPECT_TRUE(group->font().bold());
+  testing::ExpectCaptionDrawnBold(group);
 
   auto* sentence = Find<QLabel>(group, "Label1");
   ASSERT_NE(sentence, nullptr);

@@ -73,7 +73,7 @@ TEST_F(ToolsWindow, ToolButtonsStandTwoByTwoInTheToolsGroup) {
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->title(), "Tools");
   EXPECT_EQ(group->font().pointSizeF(), 9.75);
-  EXPECT_TRUE(group->font().bold());
+  testing::ExpectCaptionDrawnBold(group);
   for (const auto& expected : kToolButtons) {
     SCOPED_TRACE(expected.name);
     auto* button = Find<QPushButton>(group, expected.name);
