@@ -1,5 +1,6 @@
 #include "support/window_driver.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
@@ -10,6 +11,20 @@
 #include <memory>
 
 namespace marvesk::testing {
+
+std::vector<std::string> EntriesAsDropped(QComboBox* list) {
+  list->showPopup();
+  std::vector<std::string> texts;
+  for (int i = 0; i < list->count(); ++i) texts.push_back(list->itemText(i).toStdString());
+  list->hidePopup();
+  return texts;
+}
+
+void PickEntry(QComboBox* list, const QString& text) {
+  const int index = list->findText(text);
+  ASSERT_GE(index, 0) << "no drive " << text.toStdString();
+  list->setCurrentIndex(index);
+}
 namespace {
 
 void PollForModal(std::shared_ptr<std::function<void(QWidget*)>> action, std::shared_ptr<QElapsedTimer> clock,

@@ -9,7 +9,10 @@
 #include <QTest>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
+class QComboBox;
 class QGroupBox;
 
 namespace marvesk::testing {
@@ -31,6 +34,12 @@ inline bool Showing(const QWidget* widget) { return !widget->isHidden(); }
 
 // Clicks a push button with the mouse, as a user would.
 void Click(QWidget* button);
+
+// A drive list's entries as it drops down (a drive list reads the drives afresh then).
+std::vector<std::string> EntriesAsDropped(QComboBox* list);
+
+// Picks the entry with that text; fails the test when there is none.
+void PickEntry(QComboBox* list, const QString& text);
 
 // Clicks opener twice; each time a new window of type Window must come up as the modal window
 // (alsoCheck looks at it further), close through its closeButton, and be destroyed.

@@ -42,19 +42,9 @@ class AutorunKillerDrivesTest : public ::testing::Test {
   QString Label1() { return Find<QLabel>(&Window(), "Label1")->text(); }
 
   // The list as it drops down.
-  std::vector<std::string> Drawn() {
-    Drives()->showPopup();
-    std::vector<std::string> texts;
-    for (int i = 0; i < Drives()->count(); ++i) texts.push_back(Drives()->itemText(i).toStdString());
-    Drives()->hidePopup();
-    return texts;
-  }
+  std::vector<std::string> Drawn() { return testing::EntriesAsDropped(Drives()); }
 
-  void Pick(const QString& text) {
-    const int index = Drives()->findText(text);
-    ASSERT_GE(index, 0) << "no drive " << text.toStdString();
-    Drives()->setCurrentIndex(index);
-  }
+  void Pick(const QString& text) { testing::PickEntry(Drives(), text); }
 
   testing::TempFolder c_;
   testing::MountInfoFixture mounts_{c_.Path().string()};

@@ -267,19 +267,9 @@ class ExplorerRemountTest : public ::testing::Test {
 
   QComboBox* Drives() { return testing::Find<QComboBox>(&window_, "Drive1"); }
 
-  std::vector<std::string> Drawn() {
-    Drives()->showPopup();
-    std::vector<std::string> texts;
-    for (int i = 0; i < Drives()->count(); ++i) texts.push_back(Drives()->itemText(i).toStdString());
-    Drives()->hidePopup();
-    return texts;
-  }
+  std::vector<std::string> Drawn() { return testing::EntriesAsDropped(Drives()); }
 
-  void Pick(const QString& text) {
-    const int index = Drives()->findText(text);
-    ASSERT_GE(index, 0) << "no drive " << text.toStdString();
-    Drives()->setCurrentIndex(index);
-  }
+  void Pick(const QString& text) { testing::PickEntry(Drives(), text); }
 
   Strings Paths() {
     Strings paths;
