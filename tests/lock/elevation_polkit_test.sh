@@ -48,7 +48,11 @@ if [ "${3:-}" != --inside ]; then
   unshare --mount true 2>/dev/null || { echo "no private mount namespace can be made here: skipped"; exit $skip; }
   rm -rf "$hive"
   trap - EXIT
-  exec unshare --mount --propagation private -- bash "$0" "$program" "$source_dir" --inside
+  # A network namespace of its own too where one can be had: the display's abstract socket
+  # then cannot meet another X server's of the same number.
+  network=--net
+  unshare --net true 2>/dev/null || network=
+  exec unshare --mount $network --propagation private -- bash "$0" "$program" "$source_dir" --inside
 fi
 
 # --- inside the private mount namespace, as root ---
@@ -60,12 +64,15 @@ fail() {
     for id in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do xdotool getwindowname "$id" >&2 || true; done
   fi
   [ -n "${window_pid:-}" ] && ! kill -0 "$window_pid" 2>/dev/null && echo "--- the window has ended" >&2
-  for log in window bus polkit; do
+  [ -n "${xvfb_pid:-}" ] && ! kill -0 "$xvfb_pid" 2>/dev/null && echo "--- the display has ended" >&2
+  for log in window display bus polkit; do
     [ -s "$scratch/$log.log" ] && { echo "--- $log:"; tail -20 "$scratch/$log.log"; } >&2
   done
   exit 1
 }
 mount -t tmpfs -o mode=755 marvesk-elevation-test "$scratch"
+# A /tmp of its own: the display's socket folder and lock files start fresh, open to the user.
+mount -t tmpfs -o mode=1777 marvesk-elevation-tmp /tmp
 # /etc and /var/lib take every write into the scratch folder; what the lock writes starts empty,
 # and the machine's devices and modules are out of its reach.
 for folder in /etc /var/lib; do
@@ -147,17 +154,27 @@ stop_polkit() {
   polkit_pid=
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac -noreset 3>"$display_file" \
+  >"$scratch/display.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
 [ -s "$display_file" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$display_file")"
+as_user() {
+  setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+    env -i DISPLAY="$DISPLAY" HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" PATH=/usr/bin:/bin "$@"
+}
+# The user must reach the display before the window can; if not, say why here.
+for _ in $(seq 50); do as_user xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.2; done
+as_user xdotool getdisplaygeometry >/dev/null 2>"$scratch/reach.log" ||
+  fail "the test's user cannot reach the display $DISPLAY: $(cat "$scratch/reach.log"; ls -la /tmp/.X11-unix)"
 
 # The id of the visible window whose caption (Qt sets _NET_WM_NAME, which xdotool's own search
 # does not read) matches the regular expression, waiting for it.
 window_named() {
   local id
   for _ in $(seq 300); do
+    [ -n "$window_pid" ] && ! kill -0 "$window_pid" 2>/dev/null && fail "no window named /$1/: the window ended"
     for id in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
       [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ $1 ]] && { echo "$id"; return 0; }
     done
@@ -195,9 +212,7 @@ start_polkit
 [ "$(lock_state)" = unlocked ] || fail "the test's system starts as '$(lock_state)', not unlocked"
 
 # The user's own window, with nothing of the test's environment.
-setpriv --reuid="$uid" --regid="$uid" --clear-groups \
-  env -i DISPLAY="$DISPLAY" HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" PATH=/usr/bin:/bin \
-  QT_QPA_PLATFORM=xcb "$installed" >"$scratch/window.log" 2>&1 &
+as_user QT_QPA_PLATFORM=xcb "$installed" >"$scratch/window.log" 2>&1 &
 window_pid=$!
 gate=$(window_named '^Marvesk$')
 xdotool windowfocus --sync "$gate" 2>/dev/null || true
