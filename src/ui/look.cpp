@@ -4,12 +4,14 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QEvent>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+#include <initializer_list>
 
 #include "ui/app_icon.h"
 
@@ -34,6 +36,24 @@ Qt::WindowFlags FlagsOf(QWidget* window, TitleButtons buttons) {
   return flags;
 }
 
+// GDI hints a bold face that is not the one asked for (Liberation Sans where Wine has none of
+// Microsoft's fonts) down to the regular face's one-pixel stems at dialog sizes, so that bold
+// reads as regular. Hinted on the vertical only, Qt draws it through DirectWrite, which keeps the
+// weight. Microsoft's own faces keep GDI's look.
+void KeepBoldStems(QFont& font, std::initializer_list<QLatin1StringView> ownFaces) {
+#ifdef Q_OS_WIN
+  if (!font.bold()) return;
+  const QString face = QFontInfo(font).family();
+  for (const QLatin1StringView own : ownFaces) {
+    if (face.compare(own, Qt::CaseInsensitive) == 0) return;
+  }
+  font.setHintingPreference(QFont::PreferVerticalHinting);
+#else
+  (void)font;
+  (void)ownFaces;
+#endif
+}
+
 }  // namespace
 
 void InstallFontSubstitutes() {
@@ -48,6 +68,7 @@ QFont MsSansSerif(double points, bool bold) {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPointSizeF(points);
   font.setBold(bold);
+  KeepBoldStems(font, {QLatin1StringView("MS Sans Serif"), QLatin1StringView("Microsoft Sans Serif")});
   return font;
 }
 
@@ -55,6 +76,7 @@ QFont Arial(double points, bool bold) {
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(points);
   font.setBold(bold);
+  KeepBoldStems(font, {QLatin1StringView("Arial")});
   return font;
 }
 

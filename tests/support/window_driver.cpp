@@ -51,16 +51,29 @@ QRect CaptionPlace(QGroupBox* frame) {
   return frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
 }
 
-// The darkness of the place as the frame paints itself: the sum over its pixels of how far each
-// is from white, so that anti-aliased edges count for what they show.
-int Ink(QGroupBox* frame, QRect place) {
-  const QImage image = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QRect inside = place.intersected(QRect(QPoint(0, 0), frame->size()));
-  int ink = 0;
+// How thick the strokes are where the frame paints its caption: the darkness over the place (each
+// pixel counts for how far it is from white, so anti-aliased edges count for what they show),
+// per stroke met along its rows. Bold is a matter of thicker stems, not of more or wider letters:
+// a face hinted down to one-pixel stems in bold takes more ink yet reads as regular.
+double StrokeWidth(const QImage& image, QRect place) {
+  const QRect inside = place.intersected(image.rect());
+  constexpr int kStrokeInk = 96;  // a pixel at least this far from white belongs to a stroke
+  long ink = 0;
+  long strokes = 0;
   for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) ink += 255 - qGray(image.pixel(x, y));
+    bool inStroke = false;
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const int here = 255 - qGray(image.pixel(x, y));
+      ink += here;
+      if (here >= kStrokeInk && !inStroke) ++strokes;
+      inStroke = here >= kStrokeInk;
+    }
   }
-  return ink;
+  return strokes == 0 ? 0.0 : static_cast<double>(ink) / 255.0 / static_cast<double>(strokes);
+}
+
+double CaptionStrokeWidth(QGroupBox* frame, QRect place) {
+  return StrokeWidth(frame->grab().toImage().convertToFormat(QImage::Format_RGB32), place);
 }
 
 // The text drawn black on white in the font, to learn whether this platform's fonts show bold.
@@ -84,19 +97,17 @@ void ExpectCaptionDrawnBold(QGroupBox* frame) {
   const QFont asked = frame->font();
   const QRect place = CaptionPlace(frame);
   ASSERT_FALSE(place.isEmpty());
-  const int drawn = Ink(frame, place);
+  const double drawn = CaptionStrokeWidth(frame, place);
   QFont regular = asked;
   regular.setBold(false);
   // Without a font of its own (Qt's offscreen platform under Wine draws boxes) a platform shows
   // no weight at all: there only the font asked for can be checked.
   if (Drawn(asked, frame->title()) == Drawn(regular, frame->title())) return;
   frame->setFont(regular);
-  const int drawnRegular = Ink(frame, place);
+  const double drawnRegular = CaptionStrokeWidth(frame, place);
   frame->setFont(asked);
-  // The same caption drawn twice gives the same pixels; a bold one has wider stems: at 13 pixels
-  // some 45% more ink anti-aliased (Linux), some 20% more in Wine's unsmoothed text.
   EXPECT_GT(drawnRegular, 0) << "no caption drawn";
-  EXPECT_GT(drawn, drawnRegular * 11 / 10) << "the caption takes as much ink in bold as in regular";
+  EXPECT_GT(drawn, drawnRegular * 1.25) << "the caption's strokes are as thin in bold as in regular";
 }
 
 void WhenModalShown(std::function<void(QWidget* modal)> action, int timeoutMs) {
