@@ -71,8 +71,9 @@ fail() {
   exit 1
 }
 mount -t tmpfs -o mode=755 marvesk-elevation-test "$scratch"
-# A /tmp of its own: the display's socket folder and lock files start fresh, open to the user.
-mount -t tmpfs -o mode=1777 marvesk-elevation-tmp /tmp
+# A socket folder of its own for the display, open to the user whatever the machine's holds.
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 marvesk-elevation-x11 /tmp/.X11-unix
 # /etc and /var/lib take every write into the scratch folder; what the lock writes starts empty,
 # and the machine's devices and modules are out of its reach.
 for folder in /etc /var/lib; do
