@@ -28,4 +28,7 @@ export DISPLAY=":$(cat "$display_file")"
 mkdir -p "$WINEPREFIX"  # the server needs the folder; the first program fills it
 wineserver -p >/dev/null 2>&1 </dev/null
 wine cmd /c exit >/dev/null 2>&1 </dev/null
+# No window manager runs on this display: Wine would wait two seconds for one at every window it
+# hides. Its windows are left unmanaged here.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null
 ctest --test-dir "$build" --output-on-failure --timeout 300 --no-tests=error "$@"
