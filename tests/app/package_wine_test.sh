@@ -70,9 +70,11 @@ grep -lq 'winpthreads' "$folder"/licenses/MinGW-w64/*-copyright.txt \
 
 start_prefix
 # Wine names each DLL it loads; the program's own must all come from the unpacked folder, the
-# visual-style plugin among them (Qt loads it only to draw with the "windowsvista" style).
+# visual-style plugin among them. Qt says which plugins it loads too (Wine hands WINEQT_ settings
+# to the program as QT_): the style's plugin, loaded only for the style the program draws with.
 log="$WINEPREFIX/loaded.txt"
-(cd "$folder" && WINEDEBUG=+loaddll wine ./marvesk.exe >/dev/null 2>"$log") &
+(cd "$folder" && WINEDEBUG=+loaddll WINEQT_DEBUG_PLUGINS=1 WINEQT_FORCE_STDERR_LOGGING=1 \
+  wine ./marvesk.exe >/dev/null 2>"$log") &
 program_pid=$!
 gate=$(window_named '^Marvesk$')
 shot_window "$gate" package_gate
@@ -87,6 +89,11 @@ for dll in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll qwindows.dll qw
   echo "$native" | grep -qi "unpacked.*\\\\$dll\$" || fail "$dll was not loaded from the unpacked folder:
 $native"
 done
+style_plugin=$(grep -A12 'Found metadata in lib .*/styles/qwindowsvistastyle.dll' "$log") || true
+[[ "$style_plugin" == *'"windowsvista"'* ]] || fail "the style plugin does not offer the windowsvista style:
+$style_plugin"
+grep -q 'styles/qwindowsvistastyle.dll" loaded library' "$log" \
+  || fail "Qt did not load the windowsvista style: $(grep -i style "$log" | head -5)"
 outside=$(echo "$native" | grep -vi 'unpacked' | grep -vi '^C:\\\\windows\\\\') || true
 [ -z "$outside" ] || fail "DLLs loaded from outside the package and the system:
 $outside"
