@@ -106,6 +106,8 @@ void ExpectCaptionDrawnBold(QGroupBox* frame) {
   frame->setFont(regular);
   const double drawnRegular = CaptionStrokeWidth(frame, place);
   frame->setFont(asked);
+  // Bold stems come out some 45% thicker at 13 pixels, anti-aliased or not; a bold face that GDI
+  // hints down to one-pixel stems, some 15%.
   EXPECT_GT(drawnRegular, 0) << "no caption drawn";
   EXPECT_GT(drawn, drawnRegular * 1.25) << "the caption's strokes are as thin in bold as in regular";
 }
